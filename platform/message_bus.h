@@ -72,6 +72,8 @@ bool InSendMessage();
 // Serves the calling thread's queue from `context` (nullptr: the thread-default
 // main context, else the global default). Call once on a GUI thread.
 void AttachThreadToMainContext(GMainContext* context = nullptr);
+// On a GUI thread: what to do when WM_QUIT arrives (e.g. end the GTK main loop).
+void SetQuitCallback(std::function<void(int)> onQuit);
 // Runs the calling thread's message loop until PostQuitMessage; returns its code.
 int RunMessageLoop();
 // Handles everything queued for the calling thread now; false once WM_QUIT was seen.

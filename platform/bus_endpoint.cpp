@@ -1,0 +1,226 @@
+#include "platform/bus_endpoint.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "platform/atomic_file.h"
+#include "platform/message_bus.h"
+#include "platform/paths.h"
+
+namespace Lumoba::Platform::Bus {
+
+namespace {
+
+struct Endpoint {
+    std::mutex mutex;
+    bool running = false;
+    pid_t pid = 0;
+    UniqueFd listener;
+    UniqueFd wakeRead, wakeWrite;
+    std::thread io;
+    std::filesystem::path path;
+};
+
+Endpoint& TheEndpoint() {
+    static auto* e = new Endpoint;  // lives until exit; the I/O thread may outlive static destructors
+    return *e;
+}
+
+bool PidAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Removes endpoints whose processes are gone, so the folder does not fill up with
+// the files of processes that were killed.
+void SweepStaleEndpoints(const std::filesystem::path& dir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const auto name = entry.path().filename().string();
+        if (name.size() < 6 || name.substr(name.size() - 5) != ".sock") continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str(), &end, 10);
+        if (end != name.c_str() + name.size() - 5) continue;
+        if (!PidAlive(static_cast<pid_t>(pid))) std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+void ReadFrom(const std::shared_ptr<ServerConnection>& conn, bool& keep) {
+    std::uint8_t buf[64 * 1024];
+    for (;;) {
+        ssize_t n = ::recv(conn->fd(), buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0) {
+            keep = false;
+            return;
+        }
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            keep = (errno == EAGAIN || errno == EWOULDBLOCK);
+            break;
+        }
+        conn->inbox.insert(conn->inbox.end(), buf, buf + n);
+        if (static_cast<std::size_t>(n) < sizeof buf) break;
+    }
+    // Hand over every complete frame; refuse the connection at the first bad one.
+    std::size_t used = 0;
+    while (conn->inbox.size() - used >= sizeof(FrameHeader)) {
+        FrameHeader h;
+        std::memcpy(&h, conn->inbox.data() + used, sizeof h);
+        HeaderCheck check = CheckHeader(h, kMaxPayloadBytes);
+        if (check != HeaderCheck::Ok || h.type == FrameType::Reply) {
+            std::fprintf(stderr, "lumoba bus: dropping a connection that sent a bad frame (%d)\n",
+                         static_cast<int>(check));
+            keep = false;
+            return;
+        }
+        if (conn->inbox.size() - used < sizeof h + h.cbData) break;
+        const auto* p = conn->inbox.data() + used + sizeof h;
+        std::vector<std::uint8_t> payload(p, p + h.cbData);
+        used += sizeof h + h.cbData;
+        DeliverRemoteRequest(h, std::move(payload), conn);
+    }
+    conn->inbox.erase(conn->inbox.begin(), conn->inbox.begin() + static_cast<long>(used));
+}
+
+void IoLoop(int listener, int wake) {
+    std::map<int, std::shared_ptr<ServerConnection>> conns;
+    std::vector<pollfd> fds;
+    for (;;) {
+        fds.clear();
+        fds.push_back({wake, POLLIN, 0});
+        fds.push_back({listener, POLLIN, 0});
+        for (auto& [fd, c] : conns) fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) break;  // stop requested
+        if (fds[1].revents & POLLIN) {
+            int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0) {
+                ucred cred{};
+                socklen_t len = sizeof cred;
+                // Only processes of the same user may talk to our windows.
+                if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+                    cred.uid == ::getuid()) {
+                    conns[fd] = std::make_shared<ServerConnection>(UniqueFd(fd));
+                } else {
+                    ::close(fd);
+                }
+            }
+        }
+        for (std::size_t i = 2; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            auto it = conns.find(fds[i].fd);
+            if (it == conns.end()) continue;
+            bool keep = true;
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(it->second, keep);
+            if (fds[i].revents & POLLNVAL) keep = false;
+            if (!keep) {
+                // Threads still answering hold the connection; shutting it down makes
+                // their writes fail quietly instead of reaching a reused descriptor.
+                ::shutdown(it->first, SHUT_RDWR);
+                conns.erase(it);
+            }
+        }
+    }
+    for (auto& [fd, c] : conns) ::shutdown(fd, SHUT_RDWR);
+}
+
+}  // namespace
+
+void ServerConnection::WriteReply(std::uint64_t seq, std::int64_t result) {
+    FrameHeader h;
+    h.type = FrameType::Reply;
+    h.seq = seq;
+    h.lParam = result;
+    std::lock_guard lock(writeMutex_);
+    WriteAll(fd_.get(), &h, sizeof h);
+}
+
+std::filesystem::path EndpointDirectory() {
+    std::filesystem::path dir = UserRuntimeDir() / "lumoba-bus";
+    // Unix socket paths are limited to 107 bytes; fall back to a short private folder.
+    if (dir.string().size() > 80) dir = "/tmp/lumoba-bus-" + std::to_string(::getuid());
+    EnsurePrivateDirectory(dir);
+    return dir;
+}
+
+std::filesystem::path EndpointPath(pid_t pid) {
+    return EndpointDirectory() / (std::to_string(pid) + ".sock");
+}
+
+bool StartEndpoint() {
+    Endpoint& e = TheEndpoint();
+    std::lock_guard lock(e.mutex);
+    if (e.running && e.pid == ::getpid()) return true;
+    if (e.running) {
+        // A forked child inherited the parent's state; it needs an endpoint of its own.
+        e.io.detach();
+        e.listener.release();
+        e.wakeRead.release();
+        e.wakeWrite.release();
+        e.running = false;
+    }
+    const auto dir = EndpointDirectory();
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        std::fprintf(stderr, "lumoba bus: endpoint folder %s is not private\n", dir.c_str());
+        return false;
+    }
+    SweepStaleEndpoints(dir);
+    e.pid = ::getpid();
+    e.path = EndpointPath(e.pid);
+
+    UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!listener) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", e.path.c_str());
+    ::unlink(e.path.c_str());
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listener.get(), 64) != 0) {
+        std::fprintf(stderr, "lumoba bus: cannot listen on %s: %s\n", e.path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    ::chmod(e.path.c_str(), 0600);
+    int pipefd[2];
+    if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+    e.wakeRead.reset(pipefd[0]);
+    e.wakeWrite.reset(pipefd[1]);
+    e.listener = std::move(listener);
+    e.io = std::thread(IoLoop, e.listener.get(), e.wakeRead.get());
+    e.running = true;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit([] { StopEndpoint(); });
+    }
+    return true;
+}
+
+void StopEndpoint() {
+    Endpoint& e = TheEndpoint();
+    std::lock_guard lock(e.mutex);
+    if (!e.running || e.pid != ::getpid()) return;
+    char c = 'x';
+    (void)!::write(e.wakeWrite.get(), &c, 1);
+    if (e.io.joinable()) e.io.join();
+    ::unlink(e.path.c_str());
+    e.listener.reset();
+    e.wakeRead.reset();
+    e.wakeWrite.reset();
+    e.running = false;
+}
+
+}  // namespace Lumoba::Platform::Bus

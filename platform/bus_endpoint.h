@@ -1,0 +1,44 @@
+#pragma once
+// This process's endpoint on the bus: a listening Unix-domain socket in the
+// runtime folder and one I/O thread that reads requests from other processes and
+// hands them to the queues of the target windows' threads.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/bus_frame.h"
+#include "platform/bus_io.h"
+
+namespace Lumoba::Platform::Bus {
+
+// An accepted connection from another process. Requests arrive on it; the
+// handling threads write their answers back on it.
+class ServerConnection {
+public:
+    explicit ServerConnection(UniqueFd fd) : fd_(std::move(fd)) {}
+    int fd() const { return fd_.get(); }
+    void WriteReply(std::uint64_t seq, std::int64_t result);
+
+    // Frame assembly state, used only by the I/O thread.
+    std::vector<std::uint8_t> inbox;
+
+private:
+    UniqueFd fd_;
+    std::mutex writeMutex_;
+};
+
+// Hands a request from another process to its window. Defined by the bus.
+void DeliverRemoteRequest(const FrameHeader& header, std::vector<std::uint8_t> payload,
+                          const std::shared_ptr<ServerConnection>& conn);
+
+// The folder of the endpoints and the endpoint path of a process.
+std::filesystem::path EndpointDirectory();
+std::filesystem::path EndpointPath(pid_t pid);
+
+bool StartEndpoint();
+void StopEndpoint();
+
+}  // namespace Lumoba::Platform::Bus

@@ -1,0 +1,461 @@
+#include "platform/message_bus.h"
+
+#include <glib-unix.h>
+#include <glib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/bus_endpoint.h"
+#include "platform/bus_frame.h"
+#include "platform/protocol.h"
+#include "platform/thread_queue.h"
+
+namespace Lumoba::Platform {
+
+using namespace Bus;
+
+namespace {
+
+std::atomic<std::uint64_t> g_nextSeq{1};
+std::atomic<std::uint32_t> g_nextSerial{1};
+
+// ---- Windows of this process -----------------------------------------------------
+
+struct WindowEntry {
+    std::weak_ptr<ThreadQueue> queue;
+    std::thread::id thread;
+    std::shared_ptr<WindowProc> proc;
+    std::uint64_t nativeId = 0;
+};
+
+std::mutex g_windowsMutex;
+std::unordered_map<HWND, WindowEntry>& Windows() {
+    static auto* windows = new std::unordered_map<HWND, WindowEntry>;
+    return *windows;
+}
+
+std::optional<WindowEntry> FindWindow(HWND hwnd) {
+    std::lock_guard lock(g_windowsMutex);
+    auto it = Windows().find(hwnd);
+    if (it == Windows().end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- Answers -----------------------------------------------------------------------
+
+class LocalReply final : public PendingReply {
+public:
+    LocalReply(std::shared_ptr<ThreadQueue> sender, std::uint64_t seq)
+        : sender_(std::move(sender)), seq_(seq) {}
+    ~LocalReply() override { AnswerIfPending(); }
+
+private:
+    void Deliver(LRESULT result) override { sender_->PushReply(seq_, result); }
+    std::shared_ptr<ThreadQueue> sender_;
+    std::uint64_t seq_;
+};
+
+class RemoteReply final : public PendingReply {
+public:
+    RemoteReply(std::shared_ptr<ServerConnection> conn, std::uint64_t seq)
+        : conn_(std::move(conn)), seq_(seq) {}
+    ~RemoteReply() override { AnswerIfPending(); }
+
+private:
+    void Deliver(LRESULT result) override { conn_->WriteReply(seq_, result); }
+    std::shared_ptr<ServerConnection> conn_;
+    std::uint64_t seq_;
+};
+
+// The sent messages being handled on this thread, innermost last; ReplyMessage
+// answers the innermost.
+thread_local std::vector<PendingReply*> t_handling;
+
+// ---- Dispatch ----------------------------------------------------------------------
+
+// Messages the bus answers itself, before any window procedure.
+std::optional<LRESULT> AnswerBusMessage(const WindowEntry& w, UINT msg) {
+    if (msg == Protocol::WM_LUMOBA_PING) return 1;
+    if (msg == Protocol::WM_LUMOBA_GET_NATIVE_WINDOW) return static_cast<LRESULT>(w.nativeId);
+    return std::nullopt;
+}
+
+LRESULT CallWindow(QueuedMessage& m) {
+    auto w = FindWindow(m.hwnd);
+    if (!w) return 0;
+    if (auto bus = AnswerBusMessage(*w, m.msg)) return *bus;
+    COPYDATASTRUCT cds;
+    LPARAM lParam = m.lParam;
+    if (m.isCopyData) {
+        cds.dwData = m.dwData;
+        cds.cbData = static_cast<std::uint32_t>(m.bytes.size());
+        cds.lpData = m.bytes.empty() ? nullptr : m.bytes.data();
+        lParam = reinterpret_cast<LPARAM>(&cds);
+    }
+    return (*w->proc)(m.hwnd, m.msg, m.wParam, lParam);
+}
+
+void HandleSent(QueuedMessage& m) {
+    t_handling.push_back(m.reply.get());
+    LRESULT result = 0;
+    try {
+        result = CallWindow(m);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumoba bus: handler of message %u threw: %s\n", m.msg, e.what());
+    }
+    t_handling.pop_back();
+    m.reply->Answer(result);
+}
+
+void HandlePosted(QueuedMessage& m) {
+    try {
+        CallWindow(m);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumoba bus: handler of message %u threw: %s\n", m.msg, e.what());
+    }
+}
+
+void HandleAllSent(ThreadQueue& q) {
+    QueuedMessage m;
+    while (q.TakeSent(m)) HandleSent(m);
+}
+
+// Serves the queue once: sent messages first, then what was posted. False once
+// WM_QUIT is due.
+bool ServeQueue(ThreadQueue& q, int* quitCode) {
+    q.DrainWakeups();
+    HandleAllSent(q);
+    QueuedMessage m;
+    while (q.TakePosted(m)) {
+        HandlePosted(m);
+        HandleAllSent(q);
+    }
+    int code = 0;
+    if (q.quitRequested(code)) {
+        if (quitCode) *quitCode = code;
+        return false;
+    }
+    return true;
+}
+
+// ---- Connections to other processes -----------------------------------------------
+
+struct ClientConnection {
+    UniqueFd fd;
+    bool dead = false;
+};
+
+// Each thread has its own connection to each peer process, so the thread that
+// waits for an answer is the only reader of its connection.
+thread_local std::map<pid_t, std::shared_ptr<ClientConnection>> t_peers;
+
+std::shared_ptr<ClientConnection> PeerConnection(pid_t pid) {
+    auto it = t_peers.find(pid);
+    if (it != t_peers.end()) {
+        if (!it->second->dead) return it->second;
+        t_peers.erase(it);
+    }
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return nullptr;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", EndpointPath(pid).c_str());
+    int r;
+    do {
+        r = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) return nullptr;  // no such process, or a stale endpoint of a dead one
+    auto conn = std::make_shared<ClientConnection>();
+    conn->fd = std::move(fd);
+    t_peers[pid] = conn;
+    return conn;
+}
+
+bool WriteRequest(ClientConnection& c, const FrameHeader& h, const void* payload) {
+    if (WriteAll2(c.fd.get(), &h, sizeof h, payload, h.cbData)) return true;
+    c.dead = true;
+    return false;
+}
+
+// Reads one answer from the connection into the thread's queue of answers.
+bool ReadReply(ClientConnection& c, ThreadQueue& q) {
+    FrameHeader h;
+    if (!ReadExact(c.fd.get(), &h, sizeof h) || CheckHeader(h, 0) != HeaderCheck::Ok ||
+        h.type != FrameType::Reply) {
+        c.dead = true;
+        return false;
+    }
+    q.PushReply(h.seq, h.lParam);
+    return true;
+}
+
+// Waits for the answer to `seq`, handling messages sent to this thread meanwhile.
+LRESULT WaitForReply(std::uint64_t seq, ClientConnection* conn) {
+    auto q = CurrentThreadQueue();
+    for (;;) {
+        LRESULT result;
+        if (q->TakeReply(seq, result)) return result;
+        if (conn && conn->dead) return 0;
+        pollfd fds[2] = {{q->eventFd(), POLLIN, 0}, {conn ? conn->fd.get() : -1, POLLIN, 0}};
+        int r = ::poll(fds, conn ? 2 : 1, -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return 0;
+        }
+        if (fds[0].revents) {
+            q->DrainWakeups();
+            HandleAllSent(*q);
+        }
+        if (conn && fds[1].revents) {
+            if (fds[1].revents & POLLIN) {
+                ReadReply(*conn, *q);
+            } else {
+                conn->dead = true;
+            }
+        }
+    }
+}
+
+bool PayloadFits(const QueuedMessage& m) { return m.bytes.size() <= kMaxPayloadBytes; }
+
+LRESULT SendRemote(QueuedMessage m, bool wait) {
+    if (!StartBus()) return 0;
+    auto conn = PeerConnection(ProcessOfWindow(m.hwnd));
+    if (!conn) return 0;
+    FrameHeader h;
+    h.type = wait ? FrameType::Send : FrameType::Post;
+    h.flags = m.isCopyData ? kFlagCopyData : 0;
+    h.seq = g_nextSeq++;
+    h.hwnd = m.hwnd;
+    h.msg = m.msg;
+    h.cbData = static_cast<std::uint32_t>(m.bytes.size());
+    h.wParam = m.wParam;
+    h.lParam = m.isCopyData ? 0 : m.lParam;
+    h.dwData = m.dwData;
+    if (!WriteRequest(*conn, h, m.bytes.data())) return 0;
+    if (!wait) return 1;
+    return WaitForReply(h.seq, conn.get());
+}
+
+LRESULT SendQueued(QueuedMessage m) {
+    if (m.hwnd == kNoWindow || !PayloadFits(m)) return 0;
+    if (ProcessOfWindow(m.hwnd) != ::getpid()) return SendRemote(std::move(m), true);
+
+    auto w = FindWindow(m.hwnd);
+    if (!w) return 0;
+    if (w->thread == std::this_thread::get_id()) {
+        // Same thread: a direct call, as if no queue existed.
+        if (auto bus = AnswerBusMessage(*w, m.msg)) return *bus;
+        COPYDATASTRUCT cds{m.dwData, static_cast<std::uint32_t>(m.bytes.size()),
+                           m.bytes.empty() ? nullptr : m.bytes.data()};
+        return (*w->proc)(m.hwnd, m.msg, m.wParam,
+                          m.isCopyData ? reinterpret_cast<LPARAM>(&cds) : m.lParam);
+    }
+    auto target = w->queue.lock();
+    if (!target) return 0;
+    const std::uint64_t seq = g_nextSeq++;
+    m.reply = std::make_unique<LocalReply>(CurrentThreadQueue(), seq);
+    target->PushSent(std::move(m));
+    return WaitForReply(seq, nullptr);
+}
+
+QueuedMessage MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    QueuedMessage m;
+    m.hwnd = hwnd;
+    m.msg = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    if (msg == WM_COPYDATA && lParam) {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        m.isCopyData = true;
+        m.dwData = cds->dwData;
+        if (cds->cbData > kMaxPayloadBytes) {
+            m.bytes.resize(kMaxPayloadBytes + 1);  // marks the message as too large
+        } else if (cds->cbData && cds->lpData) {
+            const auto* p = static_cast<const std::uint8_t*>(cds->lpData);
+            m.bytes.assign(p, p + cds->cbData);
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+// ---- Requests from other processes --------------------------------------------------
+
+namespace Bus {
+
+void DeliverRemoteRequest(const FrameHeader& h, std::vector<std::uint8_t> payload,
+                          const std::shared_ptr<ServerConnection>& conn) {
+    const bool isSend = h.type == FrameType::Send;
+    auto w = FindWindow(h.hwnd);
+    auto target = w ? w->queue.lock() : nullptr;
+    if (!target) {
+        if (isSend) conn->WriteReply(h.seq, 0);
+        return;
+    }
+    if (isSend) {
+        if (auto bus = AnswerBusMessage(*w, h.msg)) {
+            conn->WriteReply(h.seq, *bus);
+            return;
+        }
+    }
+    QueuedMessage m;
+    m.hwnd = h.hwnd;
+    m.msg = h.msg;
+    m.wParam = h.wParam;
+    m.lParam = h.lParam;
+    m.isCopyData = (h.flags & kFlagCopyData) != 0;
+    m.dwData = h.dwData;
+    m.bytes = std::move(payload);
+    if (isSend) {
+        m.reply = std::make_unique<RemoteReply>(conn, h.seq);
+        target->PushSent(std::move(m));
+    } else {
+        target->PushPosted(std::move(m));
+    }
+}
+
+}  // namespace Bus
+
+// ---- Public interface ----------------------------------------------------------------
+
+HWND CreateMessageWindow(WindowProc proc) {
+    StartBus();
+    const HWND hwnd = MakeWindowHandle(::getpid(), g_nextSerial++);
+    WindowEntry entry;
+    entry.queue = CurrentThreadQueue();
+    entry.thread = std::this_thread::get_id();
+    entry.proc = std::make_shared<WindowProc>(std::move(proc));
+    std::lock_guard lock(g_windowsMutex);
+    Windows()[hwnd] = std::move(entry);
+    return hwnd;
+}
+
+bool DestroyMessageWindow(HWND hwnd) {
+    std::lock_guard lock(g_windowsMutex);
+    auto it = Windows().find(hwnd);
+    if (it == Windows().end() || it->second.thread != std::this_thread::get_id()) return false;
+    Windows().erase(it);
+    return true;
+}
+
+bool IsLocalWindow(HWND hwnd) {
+    return ProcessOfWindow(hwnd) == ::getpid() && FindWindow(hwnd).has_value();
+}
+
+bool IsWindow(HWND hwnd) {
+    if (hwnd == kNoWindow) return false;
+    if (ProcessOfWindow(hwnd) == ::getpid()) return FindWindow(hwnd).has_value();
+    return SendMessage(hwnd, Protocol::WM_LUMOBA_PING, 0, 0) == 1;
+}
+
+void SetNativeWindowId(HWND hwnd, std::uint64_t xid) {
+    std::lock_guard lock(g_windowsMutex);
+    auto it = Windows().find(hwnd);
+    if (it != Windows().end()) it->second.nativeId = xid;
+}
+
+std::uint64_t GetNativeWindowId(HWND hwnd) {
+    return static_cast<std::uint64_t>(
+        SendMessage(hwnd, Protocol::WM_LUMOBA_GET_NATIVE_WINDOW, 0, 0));
+}
+
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return SendQueued(MakeMessage(hwnd, msg, wParam, lParam));
+}
+
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    QueuedMessage m = MakeMessage(hwnd, msg, wParam, lParam);
+    if (hwnd == kNoWindow || !PayloadFits(m)) return false;
+    if (ProcessOfWindow(hwnd) != ::getpid()) return SendRemote(std::move(m), false) != 0;
+    auto w = FindWindow(hwnd);
+    auto target = w ? w->queue.lock() : nullptr;
+    if (!target) return false;
+    target->PushPosted(std::move(m));
+    return true;
+}
+
+LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uint64_t dwData, const void* data,
+                     std::size_t size) {
+    if (size > kMaxPayloadBytes) return 0;
+    COPYDATASTRUCT cds{dwData, static_cast<std::uint32_t>(size), size ? data : nullptr};
+    return SendMessage(hwnd, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&cds));
+}
+
+LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uint64_t dwData, std::string_view text) {
+    return SendCopyData(hwnd, wParam, dwData, text.data(), text.size());
+}
+
+bool ReplyMessage(LRESULT result) {
+    if (t_handling.empty()) return false;
+    return t_handling.back()->Answer(result);
+}
+
+bool InSendMessage() { return !t_handling.empty(); }
+
+namespace {
+
+thread_local std::function<void(int)> t_quitCallback;
+
+gboolean QueueReady_cb(gint, GIOCondition, gpointer data) {
+    auto* q = static_cast<ThreadQueue*>(data);
+    int code = 0;
+    // The main loop of a GUI thread belongs to its toolkit; WM_QUIT is handed to
+    // the callback that ends it.
+    if (!ServeQueue(*q, &code) && t_quitCallback) t_quitCallback(code);
+    return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void SetQuitCallback(std::function<void(int)> onQuit) { t_quitCallback = std::move(onQuit); }
+
+void AttachThreadToMainContext(GMainContext* context) {
+    thread_local bool attached = false;
+    if (attached) return;
+    attached = true;
+    auto q = CurrentThreadQueue();
+    GSource* source = g_unix_fd_source_new(q->eventFd(), G_IO_IN);
+    // Modal loops run nested main loops; messages sent to this thread must still be
+    // answered while one runs.
+    g_source_set_can_recurse(source, TRUE);
+    g_source_set_callback(source, G_SOURCE_FUNC(QueueReady_cb), q.get(), nullptr);
+    if (!context) context = g_main_context_get_thread_default();
+    g_source_attach(source, context);
+    g_source_unref(source);
+    // Serve anything that was queued before the source existed.
+    std::uint64_t one = 1;
+    (void)!::write(q->eventFd(), &one, sizeof one);
+}
+
+int RunMessageLoop() {
+    auto q = CurrentThreadQueue();
+    int code = 0;
+    for (;;) {
+        if (!ServeQueue(*q, &code)) return code;
+        pollfd p{q->eventFd(), POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
+    }
+}
+
+bool PumpMessages() { return ServeQueue(*CurrentThreadQueue(), nullptr); }
+
+void PostQuitMessage(int exitCode) { CurrentThreadQueue()->PushQuit(exitCode); }
+
+bool StartBus() { return StartEndpoint(); }
+
+void StopBus() { StopEndpoint(); }
+
+}  // namespace Lumoba::Platform
