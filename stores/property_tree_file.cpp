@@ -1,0 +1,63 @@
+#include "stores/property_tree_file.h"
+
+#include <boost/property_tree/xml_parser.hpp>
+#include <sstream>
+
+#include "platform/atomic_file.h"
+#include "stores/store_log.h"
+
+namespace Lumoba::Utils {
+
+namespace pt = boost::property_tree;
+
+std::optional<pt::ptree> ReadPropertyTreeFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    auto content = Platform::ReadWholeFile(path, kMaxStoreFileBytes);
+    if (!content) {
+        LogStoreNotice("cannot read store file", path.string());
+        return std::nullopt;
+    }
+    std::istringstream in(*content);
+    pt::ptree tree;
+    try {
+        pt::read_xml(in, tree);
+    } catch (const pt::ptree_error& e) {
+        LogStoreNotice("ignoring malformed store file", path.string() + ": " + e.what());
+        return std::nullopt;
+    }
+    return tree;
+}
+
+bool WritePropertyTreeFile(const std::filesystem::path& path, const pt::ptree& tree) {
+    std::ostringstream out;
+    try {
+        pt::write_xml(out, tree, pt::xml_writer_make_settings<std::string>(' ', 4, "utf-8"));
+    } catch (const pt::ptree_error& e) {
+        LogStoreNotice("cannot serialise store file", path.string() + ": " + e.what());
+        return false;
+    }
+    if (!Platform::WriteFileAtomically(path, out.str())) {
+        LogStoreNotice("cannot write store file", path.string());
+        return false;
+    }
+    return true;
+}
+
+bool IsPlainElementName(std::string_view name) {
+    if (name.empty()) return false;
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (!isLetter(name.front()) && name.front() != '_') return false;
+    for (char c : name) {
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '_' && c != '-') return false;
+    }
+    if (name.size() >= 3) {
+        auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+        if (lower(name[0]) == 'x' && lower(name[1]) == 'm' && lower(name[2]) == 'l') return false;
+    }
+    return true;
+}
+
+bool IsSpecialTreeNode(std::string_view name) { return name.empty() || name.front() == '<'; }
+
+}  // namespace Lumoba::Utils
