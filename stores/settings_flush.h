@@ -1,0 +1,19 @@
+#pragma once
+// The main window's side of the settings file: it keeps one settings store for
+// the program's lifetime and writes the live table through it.
+#include <memory>
+
+#include "stores/setting_property_tree_mgr.h"
+
+namespace Lumoba::Utils {
+
+// WM_LUMOBA_FLUSH_SETTINGS: copies `live` into the store and replaces the store by
+// a new one on the same path; destroying the old one writes the file. The live
+// table is untouched, so a failed write loses nothing.
+void FlushSettings(std::unique_ptr<CSettingPropertyTreeMgr>& store, const SettingsTable& live);
+
+// Main window destruction: copies `live` into the store and destroys it, so that
+// the file holds the live settings.
+void CloseSettingsStore(std::unique_ptr<CSettingPropertyTreeMgr>& store, const SettingsTable& live);
+
+}  // namespace Lumoba::Utils
