@@ -1,0 +1,34 @@
+#include "server/service_request_handler_factory.h"
+
+#include "server/catalogue_request_handler.h"
+#include "server/demo_site_request_handler.h"
+#include "server/page_request_handler.h"
+#include "server/router_request_handler.h"
+#include "server/sign_in_request_handler.h"
+
+#include <Poco/Net/HTTPServerRequest.h>
+
+#include <string_view>
+
+namespace Lumoba::Server {
+
+Poco::Net::HTTPRequestHandler* ServiceRequestHandlerFactory::createRequestHandler(
+    const Poco::Net::HTTPServerRequest& request) {
+    const std::string& uri = request.getURI();
+    const std::string_view path = std::string_view(uri).substr(0, uri.find_first_of("?#"));
+    if (path == "/router") return new RouterRequestHandler(m_router);
+    if (path == "/api/games") return new CatalogueRequestHandler(m_catalogue);
+    if (path == "/static/pages/client/login") {
+        return new SignInRequestHandler(m_store, SignInRequestHandler::Action::SignIn);
+    }
+    if (path == "/static/pages/client/logout") {
+        return new SignInRequestHandler(m_store, SignInRequestHandler::Action::SignOut);
+    }
+    if (path == "/games/site" || path == "/games/site/" || path == "/games/site/login" ||
+        path == "/games/site/logout") {
+        return new DemoSiteRequestHandler(m_sessions);
+    }
+    return new PageRequestHandler(m_pagesDir);
+}
+
+}  // namespace Lumoba::Server

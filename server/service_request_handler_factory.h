@@ -1,0 +1,36 @@
+#pragma once
+// Chooses the handler for each request by its path.
+#include "server/demo_site_sessions.h"
+#include "server/game_catalogue.h"
+#include "server/router.h"
+#include "server/service_store.h"
+
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+
+#include <filesystem>
+
+namespace Lumoba::Server {
+
+class ServiceRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
+public:
+    ServiceRequestHandlerFactory(const Router& router, ServiceStore& store,
+                                 const GameCatalogue& catalogue, DemoSiteSessions& sessions,
+                                 const std::filesystem::path& pagesDir)
+        : m_router(router),
+          m_store(store),
+          m_catalogue(catalogue),
+          m_sessions(sessions),
+          m_pagesDir(pagesDir) {}
+
+    Poco::Net::HTTPRequestHandler* createRequestHandler(
+        const Poco::Net::HTTPServerRequest& request) override;
+
+private:
+    const Router& m_router;
+    ServiceStore& m_store;
+    const GameCatalogue& m_catalogue;
+    DemoSiteSessions& m_sessions;
+    const std::filesystem::path& m_pagesDir;
+};
+
+}  // namespace Lumoba::Server
