@@ -1,0 +1,63 @@
+#include "ui/icon.h"
+
+#include <algorithm>
+
+#include "ui/attribute_value.h"
+#include "ui/window_impl_base.h"
+
+namespace Lumoba::UI {
+
+Icon::~Icon() {
+    if (pixbuf_) g_object_unref(pixbuf_);
+}
+
+void* Icon::GetInterface(std::string_view name) {
+    if (EqualsNoCase(name, "Icon")) return this;
+    return Control::GetInterface(name);
+}
+
+AttributeStatus Icon::SetAttribute(std::string_view name, std::string_view value) {
+    if (EqualsNoCase(name, "defaultico")) {
+        defaultFile_ = std::string(value);
+        Invalidate();
+        return AttributeStatus::Applied;
+    }
+    if (EqualsNoCase(name, "icon")) {
+        SetIconFile(std::string(value));
+        return AttributeStatus::Applied;
+    }
+    return Control::SetAttribute(name, value);
+}
+
+void Icon::SetIconFile(const std::string& file) {
+    file_ = file;
+    Invalidate();
+}
+
+void Icon::SetPixbuf(GdkPixbuf* pixbuf) {
+    if (pixbuf) g_object_ref(pixbuf);
+    if (pixbuf_) g_object_unref(pixbuf_);
+    pixbuf_ = pixbuf;
+    Invalidate();
+}
+
+void Icon::PaintStatusImage(cairo_t* cr) {
+    GdkPixbuf* image = pixbuf_;
+    if (!image && GetManager()) {
+        if (!file_.empty()) image = GetManager()->GetImage(file_);
+        if (!image && !defaultFile_.empty()) image = GetManager()->GetImage(defaultFile_);
+    }
+    if (!image) return;
+    const int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
+    const double scale = std::min(static_cast<double>(rect_.Width()) / w, static_cast<double>(rect_.Height()) / h);
+    const double dw = w * scale, dh = h * scale;
+    cairo_save(cr);
+    cairo_translate(cr, rect_.left + (rect_.Width() - dw) / 2, rect_.top + (rect_.Height() - dh) / 2);
+    cairo_scale(cr, scale, scale);
+    gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace Lumoba::UI

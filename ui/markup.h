@@ -1,0 +1,31 @@
+#pragma once
+// The inline text markup of the program's messages and labels, turned into Pango
+// markup:
+//   <c #RRGGBB> ... </c>   text colour (also #AARRGGBB and 0xRRGGBB)
+//   <b> ... </b>           bold
+//   <i> ... </i>, <u> ... </u>  italic, underline
+//   <f N> ... </f>         font N of the window's font table
+//   <n>                    line break
+// Everything else, including a stray "<" or ">" and tags this markup does not
+// know, is shown as literal text. Unclosed tags are closed at the end, closing
+// tags without an opening one are dropped, so the result is always well-formed
+// Pango markup.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Lumoba::UI {
+
+// Returns the Pango font description ("Noto Sans CJK SC Bold 14px") for font id
+// N, or an empty string when the id is unknown (the text then keeps its font).
+using FontResolver = std::function<std::string(int id)>;
+
+std::string MarkupToPango(std::string_view markup, const FontResolver& fonts = {});
+
+// The visible text of the markup, without any tags (for tool tips and tests).
+std::string MarkupToPlainText(std::string_view markup);
+
+// Escapes &, <, >, ' and " for Pango markup.
+std::string EscapePangoText(std::string_view text);
+
+}  // namespace Lumoba::UI

@@ -1,0 +1,26 @@
+#pragma once
+// A horizontal layout whose separator moves together with that of its partner.
+// The first two instances alive in the process form the pair (in the main
+// window: the split-screen tab row "splitHead" and page row "splitBody"), so
+// the boundary between left and right is the same in both rows. Further
+// instances behave like plain horizontal layouts. When a member goes its slot is
+// freed, and once both are gone the next two instances pair again.
+#include "ui/horizontal_layout.h"
+
+namespace Lumoba::UI {
+
+class CSysHorizontalLayout : public HorizontalLayout {
+public:
+    CSysHorizontalLayout();
+    ~CSysHorizontalLayout() override;
+    std::string_view GetClass() const override { return "SysHorizontalLayout"; }
+    void* GetInterface(std::string_view name) override;
+    void DoEvent(UIEvent& event) override;
+
+    // The partner this control's separator drags along, or nullptr.
+    CSysHorizontalLayout* FindPartner() const;
+    static CSysHorizontalLayout* FirstMember();
+    static CSysHorizontalLayout* SecondMember();
+};
+
+}  // namespace Lumoba::UI

@@ -1,0 +1,32 @@
+#pragma once
+// Draws and measures control texts with Pango: plain or with the inline markup
+// (markup.h), on one line (optionally ending in an ellipsis) or wrapped.
+#include <cairo.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ui/rect.h"
+#include "ui/vertical_layout.h"
+
+namespace Lumoba::UI {
+
+class WindowImplBase;
+
+struct TextStyle {
+    int font = -1;
+    std::uint32_t colour = 0xFF333333;
+    bool markup = false;
+    bool endEllipsis = false;
+    bool wrap = false;
+    Align align = Align::Start;
+    Align valign = Align::Center;
+};
+
+void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect, const std::string& text,
+                 const TextStyle& style);
+// The size the text needs; `maxWidth` > 0 wraps (when style.wrap) at that width.
+Size MeasureString(const WindowImplBase* window, const std::string& text, const TextStyle& style,
+                   int maxWidth = 0);
+
+}  // namespace Lumoba::UI
