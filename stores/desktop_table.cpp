@@ -36,6 +36,8 @@ constexpr const char* kInsertRow = "INSERT INTO tb_desktop(_id) VALUES(1)";
 constexpr std::array<std::string_view, 6> kColumns = {"_sidebar", "_desk1", "_desk2",
                                                       "_desk3",   "_desk4", "_desk5"};
 constexpr std::size_t kMaxRequestBytes = 16 * 1024;
+// Opening runs on the UI thread: never wait long for a locked database.
+constexpr std::size_t kOpenTimeoutSeconds = 5;
 
 bool IsKnownColumn(std::string_view column) {
     return std::find(kColumns.begin(), kColumns.end(), column) != kColumns.end();
@@ -52,14 +54,17 @@ bool ListContains(std::string_view list, std::string_view id) {
 }
 
 // SQLite creates a new database file with the process umask; this one holds the
-// user's data and is made private before SQLite opens it.
-void PrepareDatabaseFile(const std::filesystem::path& path) {
-    Platform::EnsurePrivateDirectory(path.parent_path());
+// user's data and is made private before SQLite opens it. False when the path
+// cannot be a database file (SQLite would otherwise retry for its whole timeout).
+bool PrepareDatabaseFile(const std::filesystem::path& path) {
+    if (!Platform::EnsurePrivateDirectory(path.parent_path())) return false;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return regular;
 }
 
 }  // namespace
@@ -67,10 +72,13 @@ void PrepareDatabaseFile(const std::filesystem::path& path) {
 DesktopTable::DesktopTable(const std::filesystem::path& databasePath) {
     static std::once_flag registered;
     std::call_once(registered, [] { Poco::Data::SQLite::Connector::registerConnector(); });
-    PrepareDatabaseFile(databasePath);
+    if (!PrepareDatabaseFile(databasePath)) {
+        LogStoreNotice("cannot open desktop table", databasePath.string());
+        return;
+    }
     try {
-        auto session = std::make_unique<Poco::Data::Session>(Poco::Data::SQLite::Connector::KEY,
-                                                             databasePath.string());
+        auto session = std::make_unique<Poco::Data::Session>(
+            Poco::Data::SQLite::Connector::KEY, databasePath.string(), kOpenTimeoutSeconds);
         *session << kCreateTable, now;
         try {
             *session << kInsertRow, now;
