@@ -1,0 +1,42 @@
+#pragma once
+// The command lines that start a browser process. They are read back by
+// Core_Instance::parse; values cannot contain blanks.
+//
+// Ordinary tab:  <path> --browser <url> c: h:<window> p:<pid> n:<tab> e:0 <blank>
+// Account tab:   <path> --browser <url> c: h:<window> p:<pid> n:<tab> bA:1
+//                userName:<u> passWd:<p> userNameId:<uid> passWdId:<pid> <blank>
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/window_types.h"
+
+namespace Lumoba::App {
+
+// An ordinary tab's command line must fit a buffer of this many UTF-16 units,
+// terminator included.
+inline constexpr std::size_t kBrowserCommandLineUnits = 1024;
+
+// The ordinary tab's command line; std::nullopt when it would not fit
+// kBrowserCommandLineUnits (such a URL is refused, never cut).
+std::optional<std::string> ComposeBrowserCommandLine(std::string_view executablePath,
+                                                     std::string_view url,
+                                                     Platform::HWND frameWindow, int processId,
+                                                     int tabId);
+
+// The account tab's command line from an account record's map ("url",
+// "userName", "password", "pageUserId", "pagePasswordId"); std::nullopt when a
+// key is missing.
+std::optional<std::string> ComposeAccountCommandLine(
+    std::string_view executablePath, int tabId, Platform::HWND frameWindow, int processId,
+    const std::map<std::string, std::string>& credentials);
+
+// The account tab's command line as actually started: the same text up to the
+// tab id, without the "bA" token and the credentials, which travel privately.
+std::optional<std::string> ComposeAccountLaunchCommandLine(
+    std::string_view executablePath, int tabId, Platform::HWND frameWindow, int processId,
+    const std::map<std::string, std::string>& credentials);
+
+}  // namespace Lumoba::App
