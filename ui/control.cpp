@@ -34,7 +34,10 @@ void Control::SetManager(WindowImplBase* manager, Container* parent) {
     if (manager_ && native_) manager_->DetachNative(this, native_);
     if (manager_) manager_->ControlGone(this);
     manager_ = manager;
-    if (manager_ && native_) manager_->AttachNative(this, native_);
+    if (manager_ && native_) {
+        manager_->AttachNative(this, native_);
+        UpdateNativeVisibility();
+    }
 }
 
 void Control::SetPos(const Rect& rect) {

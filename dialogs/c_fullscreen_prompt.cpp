@@ -1,0 +1,51 @@
+#include "dialogs/c_fullscreen_prompt.h"
+
+#include "dialogs/dialog_hooks.h"
+
+namespace Lumoba::Dialog {
+
+CFullscreenPrompt& CFullscreenPrompt::Instance(GtkWindow* owner) {
+    static CFullscreenPrompt* instance = nullptr;
+    if (!instance) {
+        auto* created = new CFullscreenPrompt;
+        try {
+            created->Create(owner ? owner : MainFrameWindow(), "FullScreenWindow", UI::WindowKind::Popup);
+        } catch (...) {
+            delete created;
+            throw;
+        }
+        instance = created;
+    }
+    return *instance;
+}
+
+void CFullscreenPrompt::InitWindow() { ok_ = &RequireControl("okBtn"); }
+
+void CFullscreenPrompt::ShowPrompt() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle screen{0, 0, 0, 0};
+    if (monitor) gdk_monitor_get_geometry(monitor, &screen);
+    const UI::Size size = GetInitialSize();
+    MoveWindow(screen.x + (screen.width - size.cx) / 2, 35, size.cx, size.cy);
+    KillTimer(ok_, kHideTimer);
+    gtk_window_set_keep_above(GetGtkWindow(), TRUE);
+    ShowWindow(true);
+}
+
+void CFullscreenPrompt::OnKillFocus() {
+    if (IsWindowVisible()) SetTimer(ok_, kHideTimer, 3000);
+}
+
+void CFullscreenPrompt::Notify(UI::Notification& n) {
+    if (n.type == UI::NotifyType::kTimer && n.sender == ok_ && n.wParam == kHideTimer) {
+        KillTimer(ok_, kHideTimer);
+        ShowWindow(false);
+    } else if (n.type == UI::NotifyType::kClick && n.sender == ok_) {
+        ShowWindow(false);
+        if (Hooks().leaveFullScreen) Hooks().leaveFullScreen();
+    }
+}
+
+}  // namespace Lumoba::Dialog

@@ -1,0 +1,30 @@
+#pragma once
+// The hint at the top of the screen while the main window is full screen
+// (layout "dlg_fullscreen_prompt.xml"), with a button that leaves full screen.
+// It hides itself three seconds after it loses the focus. One instance per
+// process, created on first use.
+#include "ui/window_impl_base.h"
+
+namespace Lumoba::Dialog {
+
+class CFullscreenPrompt : public UI::WindowImplBase {
+public:
+    // The instance (created, hidden, on first use; throws LayoutError).
+    static CFullscreenPrompt& Instance(GtkWindow* owner = nullptr);
+
+    std::string GetWindowClassName() const override { return "SmallMessageInvite"; }
+    std::string GetSkinFile() const override { return "dlg_fullscreen_prompt.xml"; }
+    void InitWindow() override;
+    void Notify(UI::Notification& n) override;
+    void OnKillFocus() override;
+
+    // Shows it centred horizontally on the primary screen at y 35.
+    void ShowPrompt();
+    void HidePrompt() { ShowWindow(false); }
+
+private:
+    static constexpr std::uint64_t kHideTimer = 0;
+    UI::Control* ok_ = nullptr;
+};
+
+}  // namespace Lumoba::Dialog

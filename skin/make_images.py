@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Draws the skin's images: SVG sources rendered with rsvg-convert, the .ico
+files and the loading animation assembled with ImageMagick.
+
+Run from anywhere: python3 skin/make_images.py. The PNG/ICO/GIF results are
+committed, so building the program does not need these tools."""
+import os
+import subprocess
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ACCENT = "#FF7A1A"      # the brand accent (a warm orange that reads well on dark)
+ACCENT_DARK = "#E0620A"
+HEADER = "#1C2130"      # title bar and toolbar
+HEADER_2 = "#252B3D"
+GLYPH = "#D8DCE6"       # icons on the dark header
+BODY = "#F4F5F8"
+
+
+def svg(w, h, body):
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+            f'viewBox="0 0 {w} {h}">{body}</svg>')
+
+
+def render(name, w, h, body):
+    with tempfile.NamedTemporaryFile("w", suffix=".svg", delete=False) as f:
+        f.write(svg(w, h, body))
+        src = f.name
+    try:
+        subprocess.run(["rsvg-convert", "-w", str(w), "-h", str(h), "-o",
+                        os.path.join(HERE, name), src], check=True)
+    finally:
+        os.unlink(src)
+
+
+def glyph(name, paths, size=20, colour=GLYPH, width=1.8):
+    render(name, size, size,
+           f'<g fill="none" stroke="{colour}" stroke-width="{width}" '
+           f'stroke-linecap="round" stroke-linejoin="round">{paths}</g>')
+
+
+def strip(name, w, h, cells):
+    """A horizontal strip of state cells (normal, hot, pushed)."""
+    body = "".join(f'<g transform="translate({i * w},0)">{c}</g>' for i, c in enumerate(cells))
+    render(name, w * len(cells), h, body)
+
+
+def main():
+    # Window background: 1093 x 500, a 5 px frame around a dark header band and
+    # a light body; drawn nine-sliced.
+    render("MESSAGE_MAIN_BG.png", 1093, 500,
+           '<defs><linearGradient id="h" x1="0" y1="0" x2="0" y2="1">'
+           f'<stop offset="0" stop-color="{HEADER_2}"/><stop offset="1" stop-color="{HEADER}"/>'
+           '</linearGradient></defs>'
+           '<rect x="0" y="0" width="1093" height="500" rx="7" fill="#10131B"/>'
+           '<rect x="1" y="1" width="1091" height="498" rx="6" fill="#1A1E2A"/>'
+           '<rect x="5" y="5" width="1083" height="490" fill="url(#h)"/>'
+           f'<rect x="5" y="50" width="1083" height="445" fill="{BODY}"/>')
+    # Dialog background (message boxes, prompts, About): header 36 px.
+    render("DLG_BG.png", 60, 80,
+           f'<rect x="0.5" y="0.5" width="59" height="79" rx="6" fill="#FFFFFF" stroke="#C9CED8"/>'
+           f'<path d="M1 7 a6 6 0 0 1 6 -6 h46 a6 6 0 0 1 6 6 v29 h-58z" fill="{HEADER}"/>')
+    render("LUMOBA_DEAULT_AVATAR_BG.png", 32, 32,
+           f'<circle cx="16" cy="16" r="15.5" fill="#3A4258"/>'
+           f'<circle cx="16" cy="12.5" r="5.5" fill="{GLYPH}"/>'
+           f'<path d="M6.5 26.5 a10 8 0 0 1 19 0" fill="{GLYPH}"/>')
+    render("LOGO.png", 28, 28,
+           f'<rect x="1" y="1" width="26" height="26" rx="7" fill="{ACCENT}"/>'
+           '<path d="M9 7 v14 h10" fill="none" stroke="#FFFFFF" stroke-width="3.2" '
+           'stroke-linecap="round" stroke-linejoin="round"/>'
+           '<circle cx="19.5" cy="9.5" r="2.3" fill="#FFFFFF"/>')
+
+    # Tab buttons: caps 7 x 33 and a body 10 x 33, normal and active.
+    def tab(prefix, fill, stroke):
+        render(f"MAIN_TAB_{prefix}_LEFT_BG.png", 7, 33,
+               f'<path d="M0 33 C4 33 4 29 4 26 V8 C4 4 6 3 7 3 V33 z" fill="{fill}"/>'
+               f'<path d="M0.5 32.5 C4 32.5 4.5 29 4.5 26 V8 C4.5 4.5 6 3.5 7 3.5" fill="none" stroke="{stroke}"/>')
+        render(f"MAIN_TAB_{prefix}_BG.png", 10, 33,
+               f'<rect x="0" y="3" width="10" height="30" fill="{fill}"/>'
+               f'<line x1="0" y1="3.5" x2="10" y2="3.5" stroke="{stroke}"/>')
+        render(f"MAIN_TAB_{prefix}_RIGHT_BG.png", 7, 33,
+               f'<path d="M7 33 C3 33 3 29 3 26 V8 C3 4 1 3 0 3 V33 z" fill="{fill}"/>'
+               f'<path d="M6.5 32.5 C3 32.5 2.5 29 2.5 26 V8 C2.5 4.5 1 3.5 0 3.5" fill="none" stroke="{stroke}"/>')
+    tab("NORMAL", "#2C3347", "#3A4258")
+    tab("ACTIVE", BODY, BODY)
+
+    x = '<path d="M3.5 3.5 L9.5 9.5 M9.5 3.5 L3.5 9.5" stroke="{c}" stroke-width="1.6" stroke-linecap="round"/>'
+    render("MAIN_TAB_NORMAL_CLOSE_BTN.png", 13, 39,
+           x.format(c="#7A8193")
+           + '<g transform="translate(0,13)"><circle cx="6.5" cy="6.5" r="6.5" fill="#D9DCE3"/>' + x.format(c="#3A4258") + '</g>'
+           + f'<g transform="translate(0,26)"><circle cx="6.5" cy="6.5" r="6.5" fill="{ACCENT}"/>' + x.format(c="#FFFFFF") + '</g>')
+    plus = '<path d="M17.5 10.5 v12 M11.5 16.5 h12" stroke="{c}" stroke-width="2" stroke-linecap="round"/>'
+    strip("MAIN_BTN_TAB_ADD.png", 35, 33, [
+        plus.format(c=GLYPH),
+        '<rect x="6.5" y="6" width="22" height="21" rx="5" fill="#2F3649"/>' + plus.format(c="#FFFFFF"),
+        f'<rect x="6.5" y="6" width="22" height="21" rx="5" fill="{ACCENT}"/>' + plus.format(c="#FFFFFF"),
+    ])
+
+    # Toolbar and title-bar glyphs (drawn on hover colours by the layout).
+    glyph("ICON_BACK.png", '<path d="M12.5 4.5 L7 10 L12.5 15.5"/>')
+    glyph("ICON_FORWARD.png", '<path d="M7.5 4.5 L13 10 L7.5 15.5"/>')
+    glyph("ICON_REFRESH.png", '<path d="M15.5 10 A5.5 5.5 0 1 1 13.8 6"/><path d="M14.5 2.8 V6.5 H10.8"/>')
+    glyph("ICON_STOP.png", '<path d="M5.5 5.5 L14.5 14.5 M14.5 5.5 L5.5 14.5"/>')
+    glyph("ICON_GEAR.png", '<circle cx="10" cy="10" r="2.6"/>'
+          '<path d="M10 2.5 v2.2 M10 15.3 v2.2 M2.5 10 h2.2 M15.3 10 h2.2 M4.7 4.7 l1.6 1.6 M13.7 13.7 l1.6 1.6 '
+          'M4.7 15.3 l1.6 -1.6 M13.7 6.3 l1.6 -1.6"/><circle cx="10" cy="10" r="5.3"/>')
+    glyph("ICON_SPEED.png", '<path d="M11 2.5 L5 11 H10 L9 17.5 L15 9 H10 Z"/>')
+    glyph("ICON_TOOL.png", '<rect x="3.5" y="3.5" width="5" height="5" rx="1"/><rect x="11.5" y="3.5" width="5" height="5" rx="1"/>'
+          '<rect x="3.5" y="11.5" width="5" height="5" rx="1"/><rect x="11.5" y="11.5" width="5" height="5" rx="1"/>')
+    glyph("ICON_FULLSCREEN.png", '<path d="M3.5 7.5 V3.5 H7.5 M12.5 3.5 H16.5 V7.5 M16.5 12.5 V16.5 H12.5 M7.5 16.5 H3.5 V12.5"/>')
+    glyph("ICON_ACCOUNT.png", '<path d="M3 6 a1.5 1.5 0 0 1 1.5 -1.5 h3.5 l1.8 2 h5.7 a1.5 1.5 0 0 1 1.5 1.5 v7 a1.5 1.5 0 0 1 -1.5 1.5 h-11 a1.5 1.5 0 0 1 -1.5 -1.5 z"/>')
+    glyph("ICON_MESSAGE.png", '<rect x="3" y="5" width="14" height="10.5" rx="1.5"/><path d="M3.5 6 L10 11 L16.5 6"/>')
+    glyph("ICON_SERVICE.png", '<path d="M4 13.5 V10 a6 6 0 0 1 12 0 v3.5"/><rect x="3" y="11" width="3" height="5" rx="1"/><rect x="14" y="11" width="3" height="5" rx="1"/>')
+    glyph("ICON_SKIN.png", '<path d="M7 3.5 L3.5 6 L5 9 L6.5 8.3 V16.5 H13.5 V8.3 L15 9 L16.5 6 L13 3.5 C12.5 5 11.3 5.8 10 5.8 C8.7 5.8 7.5 5 7 3.5 Z"/>')
+    glyph("ICON_MIN.png", '<path d="M5 10.5 H15"/>', width=1.5)
+    glyph("ICON_MAX.png", '<rect x="5" y="5" width="10" height="10" rx="1"/>', width=1.5)
+    glyph("ICON_RESTORE.png", '<rect x="4.5" y="7" width="8.5" height="8.5" rx="1"/><path d="M7.5 4.5 H15.5 V12.5"/>', width=1.5)
+    glyph("ICON_CLOSE.png", '<path d="M5.5 5.5 L14.5 14.5 M14.5 5.5 L5.5 14.5"/>', width=1.5)
+    glyph("ICON_SEARCH.png", '<circle cx="8.5" cy="8.5" r="4.8"/><path d="M12.2 12.2 L16 16"/>', colour="#7A8193")
+    glyph("ICON_CLOSE_DARK.png", '<path d="M5.5 5.5 L14.5 14.5 M14.5 5.5 L5.5 14.5"/>', colour="#7A8193", width=1.5)
+    glyph("ICON_ADD_DARK.png", '<path d="M10 4.5 V15.5 M4.5 10 H15.5"/>', colour="#5A6275")
+    glyph("ACCOUNT_FOLDER_BTN_EXPAND.png", '<path d="M5 8 L10 13 L15 8"/>', size=20, colour="#5A6275")
+    glyph("ACCOUNT_FOLDER_BTN_UNEXPAND.png", '<path d="M8 5 L13 10 L8 15"/>', size=20, colour="#5A6275")
+    glyph("ICON_EDIT_DARK.png", '<path d="M4 16 L4.8 12.6 L13 4.4 L15.6 7 L7.4 15.2 Z"/>', colour="#5A6275", width=1.5)
+    glyph("ICON_DELETE_DARK.png", '<path d="M4.5 6 H15.5 M8 6 V4.5 H12 V6 M6 6 L6.8 16 H13.2 L14 6"/>', colour="#5A6275", width=1.5)
+    # Check box: unchecked and checked.
+    render("CHECKBOX.png", 16, 16, '<rect x="1.5" y="1.5" width="13" height="13" rx="3" fill="#FFFFFF" stroke="#AEB4C2"/>')
+    render("CHECKBOX_CHECKED.png", 16, 16,
+           f'<rect x="1" y="1" width="14" height="14" rx="3" fill="{ACCENT}"/>'
+           '<path d="M4.5 8.2 L7 10.6 L11.6 5.6" fill="none" stroke="#FFFFFF" stroke-width="1.8" '
+           'stroke-linecap="round" stroke-linejoin="round"/>')
+    # Message box symbols: information and question.
+    render("ICON_INFO.png", 36, 36,
+           f'<circle cx="18" cy="18" r="17" fill="{ACCENT}"/>'
+           '<circle cx="18" cy="10.5" r="2.2" fill="#FFFFFF"/>'
+           '<path d="M18 16 V27" stroke="#FFFFFF" stroke-width="3.4" stroke-linecap="round"/>')
+    render("ICON_QUESTION.png", 36, 36,
+           '<circle cx="18" cy="18" r="17" fill="#3D7BFF"/>'
+           '<path d="M13.2 13.6 C13.2 10.6 15.4 8.8 18.1 8.8 C20.9 8.8 23 10.6 23 13.2 C23 16.6 18.4 16.8 18.4 21" '
+           'fill="none" stroke="#FFFFFF" stroke-width="3.2" stroke-linecap="round"/>'
+           '<circle cx="18.4" cy="26.6" r="2.1" fill="#FFFFFF"/>')
+    glyph("ICON_LOCK_DARK.png", '<rect x="4.5" y="9" width="11" height="8" rx="1.5"/><path d="M7 9 V6.5 a3 3 0 0 1 6 0 V9"/>',
+          colour="#5A6275", width=1.5)
+    glyph("ICON_UNLOCK_DARK.png", '<rect x="4.5" y="9" width="11" height="8" rx="1.5"/><path d="M7 9 V6.5 a3 3 0 0 1 5.8 -1"/>',
+          colour="#5A6275", width=1.5)
+    glyph("ICON_TABS_DARK.png", '<rect x="3.5" y="6" width="13" height="10" rx="1.5"/><path d="M6 6 V4 H12 V6"/>',
+          colour="#5A6275", width=1.5)
+    glyph("ICON_USER_DARK.png", '<circle cx="10" cy="7" r="3.2"/><path d="M4 17 a6 5 0 0 1 12 0"/>',
+          colour="#5A6275", width=1.5)
+    # Menu entry hover background (nine-sliced).
+    render("MENU_HOT_BG.png", 12, 12, f'<rect x="0" y="0" width="12" height="12" rx="4" fill="#FFE9D9"/>')
+
+    # Icons: the program icon and the default page icon, as .ico (16 and 32 px).
+    with tempfile.TemporaryDirectory() as tmp:
+        def ico(name, body):
+            parts = []
+            for size in (16, 32):
+                png = os.path.join(tmp, f"{name}{size}.png")
+                with open(os.path.join(tmp, "i.svg"), "w") as f:
+                    f.write(svg(32, 32, body))
+                subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png,
+                                os.path.join(tmp, "i.svg")], check=True)
+                parts.append(png)
+            subprocess.run(["convert", *parts, os.path.join(HERE, name)], check=True)
+        ico("MAIN_ICON.ico",
+            f'<rect x="1" y="1" width="30" height="30" rx="8" fill="{ACCENT}"/>'
+            '<path d="M10 8 v16 h12" fill="none" stroke="#FFFFFF" stroke-width="3.6" '
+            'stroke-linecap="round" stroke-linejoin="round"/><circle cx="22.5" cy="10.5" r="2.6" fill="#FFFFFF"/>')
+        ico("MAIN_DEFAULT_ICON.ico",
+            '<circle cx="16" cy="16" r="13" fill="#E7EAF0" stroke="#8A92A5" stroke-width="2"/>'
+            '<path d="M3.5 16 H28.5 M16 3 C10 9 10 23 16 29 M16 3 C22 9 22 23 16 29" fill="none" '
+            'stroke="#8A92A5" stroke-width="2"/>')
+        # The loading animation: a 16 px arc turning in 8 steps.
+        frames = []
+        for i in range(8):
+            png = os.path.join(tmp, f"spin{i}.png")
+            with open(os.path.join(tmp, "s.svg"), "w") as f:
+                f.write(svg(16, 16,
+                            f'<circle cx="8" cy="8" r="6" fill="none" stroke="#D9DCE3" stroke-width="2"/>'
+                            f'<g transform="rotate({i * 45} 8 8)"><path d="M8 2 A6 6 0 0 1 14 8" fill="none" '
+                            f'stroke="{ACCENT}" stroke-width="2" stroke-linecap="round"/></g>'))
+            subprocess.run(["rsvg-convert", "-w", "16", "-h", "16", "-o", png, os.path.join(tmp, "s.svg")],
+                           check=True)
+            frames.append(png)
+        subprocess.run(["convert", "-delay", "8", "-loop", "0", "-dispose", "Background", *frames,
+                        os.path.join(HERE, "AAA.gif")], check=True)
+
+
+if __name__ == "__main__":
+    main()

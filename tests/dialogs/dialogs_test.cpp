@@ -1,0 +1,268 @@
+// The message boxes, prompts and small windows, driven as a user would: a
+// timeout clicks a button or presses Enter in the open window.
+#include <gtest/gtest.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/c_about_dlg.h"
+#include "dialogs/c_exit_prompt_dlg.h"
+#include "dialogs/c_pop_tab_menu.h"
+#include "dialogs/c_prompt_dlg.h"
+#include "dialogs/c_status_text_dlg.h"
+#include "dialogs/dialog_hooks.h"
+#include "dialogs/my_message_box.h"
+#include "ui/container.h"
+#include "ui/option.h"
+#include "ui/progress.h"
+#include "ui/tab_layout.h"
+
+using namespace Lumoba;
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        gtk_init(nullptr, nullptr);
+        UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
+    }
+};
+
+UI::WindowImplBase* FindWindow(const std::string& className) {
+    GList* all = gtk_window_list_toplevels();
+    UI::WindowImplBase* found = nullptr;
+    for (GList* l = all; l; l = l->next) {
+        auto* w = UI::WindowImplBase::FromGtkWindow(GTK_WINDOW(l->data));
+        if (w && w->GetWindowClassName() == className && w->IsWindowVisible()) found = w;
+    }
+    g_list_free(all);
+    return found;
+}
+
+// Runs `action` on the visible window of that class once it is shown.
+void WhenShown(const std::string& className, std::function<void(UI::WindowImplBase&)> action) {
+    struct Job {
+        std::string cls;
+        std::function<void(UI::WindowImplBase&)> action;
+        int tries = 0;
+    };
+    g_timeout_add(50, [](gpointer data) -> gboolean {
+        auto* job = static_cast<Job*>(data);
+        if (auto* w = FindWindow(job->cls)) {
+            job->action(*w);
+            delete job;
+            return G_SOURCE_REMOVE;
+        }
+        if (++job->tries > 100) {
+            ADD_FAILURE() << "window " << job->cls << " never showed";
+            delete job;
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }, new Job{className, std::move(action)});
+}
+
+void Click(UI::WindowImplBase& w, const std::string& name) {
+    UI::Control* c = w.FindControl(name);
+    ASSERT_NE(c, nullptr) << name;
+    // The button of that name on the page being shown.
+    std::function<UI::Control*(UI::Control*)> visible = [&](UI::Control* at) -> UI::Control* {
+        if (!at || !at->IsVisible()) return nullptr;
+        if (at->GetName() == name) return at;
+        if (auto* box = dynamic_cast<UI::Container*>(at))
+            for (int i = 0; i < box->GetCount(); ++i)
+                if (auto* hit = visible(box->GetItemAt(i))) return hit;
+        return nullptr;
+    };
+    UI::Control* shown = visible(w.GetRoot());
+    ASSERT_NE(shown, nullptr) << name << " is not visible";
+    shown->Activate();
+}
+
+// Presses Enter in the window through GTK's own key path.
+void PressEnter(UI::WindowImplBase& w) {
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w.GetGtkWindow()))));
+    ev->key.keyval = GDK_KEY_Return;
+    ev->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(GTK_WIDGET(w.GetGtkWindow()), ev);
+    gdk_event_free(ev);
+}
+
+struct BoxCase {
+    const char* label;
+    int type;
+    std::function<void(UI::WindowImplBase&)> act;
+    int expected;
+};
+
+TEST_F(DialogsTest, MessageBoxResults) {
+    const std::vector<BoxCase> cases = {
+        {"ok on single-OK page", 0, [](auto& w) { Click(w, "okBtn"); }, 0},
+        {"okBtn2 on OK/Cancel page", 1, [](auto& w) { Click(w, "okBtn2"); }, 0},
+        {"cancel", 1, [](auto& w) { Click(w, "cancelBtn"); }, 1},
+        {"enter on okBtn", 1,
+         [](auto& w) {
+             w.FindControl("okBtn2")->SetFocus();
+             PressEnter(w);
+         },
+         0},
+        {"enter on cancelBtn", 1,
+         [](auto& w) {
+             // The visible Cancel of the OK/Cancel page.
+             auto& page = *static_cast<UI::Container*>(w.template RequireControl<UI::TabLayout>("switch").GetItemAt(1));
+             page.GetItemAt(1)->SetFocus();
+             PressEnter(w);
+         },
+         1},
+        {"own close keeps result", 1, [](auto& w) { Click(w, "closeBtn"); }, 42},
+        {"notice page", 2, [](auto& w) { Click(w, "okBtn"); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        int result = 42;
+        WhenShown("MyMessageBox", c.act);
+        Dialog::MyMessageBox box(nullptr, c.type, "<c #666666>测试</c>", &result, 1);
+        EXPECT_EQ(result, c.expected);
+    }
+}
+
+TEST_F(DialogsTest, MessageBoxShowsMarkupTextAndPage) {
+    int result = -1;
+    std::string shownText;
+    int page = -1;
+    WhenShown("MyMessageBox", [&](UI::WindowImplBase& w) {
+        shownText = w.FindControl("text")->GetText();
+        page = w.FindControl<UI::TabLayout>("switch")->GetCurSel();
+        Click(w, "okBtn2");
+    });
+    Dialog::MyMessageBox box(nullptr, 1, "<c #666666>A<n>B</c>", &result, 0);
+    EXPECT_EQ(shownText, "<c #666666>A<n>B</c>");
+    EXPECT_EQ(page, 1);
+}
+
+TEST_F(DialogsTest, PromptAnswers) {
+    for (auto [button, expected] : {std::pair{"okBtn", 1}, std::pair{"cancelBtn", 2}}) {
+        int result = -1;
+        WhenShown("DeleteAccount", [button = std::string(button)](UI::WindowImplBase& w) { Click(w, button); });
+        Dialog::CPromptDlg dlg("<c #666666>清理内存</c>", &result, true);
+        EXPECT_EQ(result, expected) << button;
+    }
+}
+
+TEST_F(DialogsTest, ExitPromptOptionWritesPopConfirm) {
+    std::vector<bool> writes;
+    Dialog::Hooks().setPopConfirm = [&](bool v) { writes.push_back(v); };
+    int result = -1;
+    WhenShown("DeleteAccount", [](UI::WindowImplBase& w) {
+        auto* option = w.FindControl<UI::Option>("noPromptOption");
+        option->Activate();  // tick
+        option->Activate();  // untick
+        Click(w, "cancelBtn");
+    });
+    Dialog::CExitPromptDlg dlg(&result);
+    Dialog::Hooks().setPopConfirm = nullptr;
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(writes, (std::vector<bool>{false, true}));
+}
+
+void RunFor(int ms) {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_timeout_add(ms, [](gpointer l) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(l));
+        return G_SOURCE_REMOVE;
+    }, loop);
+    g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+}
+
+TEST_F(DialogsTest, StatusBarTextAndProgress) {
+    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(parent), 800, 600);
+    gtk_widget_show(parent);
+    auto& bar = Dialog::CStatusTextDlg::Instance();
+    bar.CreateFor(GTK_WINDOW(parent));
+    bar.SetStatusText("https://example.com/");
+    RunFor(50);
+    EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_EQ(bar.FindControl("statusText")->GetText(), "https://example.com/");
+    bar.SetStatusText("javascript:void(0)");
+    EXPECT_FALSE(bar.IsWindowVisible());
+    bar.SetStatusText("");
+    EXPECT_FALSE(bar.IsWindowVisible());
+
+    UI::Control* area = bar.FindControl("progressArea");
+    bar.SetProgress(50, 200);
+    EXPECT_EQ(bar.FindControl<UI::Progress>("progress")->GetValue(), 25);
+    EXPECT_EQ(bar.FindControl("percent")->GetText(), "25%");
+    EXPECT_TRUE(area->IsOwnVisible());
+    bar.SetProgress(5, 0);  // no maximum: ignored, no division by zero
+    EXPECT_EQ(bar.FindControl<UI::Progress>("progress")->GetValue(), 25);
+    bar.SetProgress(-1, 100);
+    RunFor(2500);
+    EXPECT_TRUE(area->IsOwnVisible());
+    RunFor(900);
+    EXPECT_FALSE(area->IsOwnVisible());
+    gtk_widget_destroy(parent);
+}
+
+TEST_F(DialogsTest, TabMenuEntriesByTabId) {
+    struct Case {
+        int id;
+        bool hasOpenSmall, hasCloseTab, hasLock;
+        int height;
+    };
+    for (const Case& c : {Case{0, false, false, false, 206 - 99}, Case{3, false, true, true, 206 - 33},
+                          Case{7, true, true, true, 206}}) {
+        UI::Control tab;
+        tab.SetTag(static_cast<std::uintptr_t>(c.id));
+        auto* menu = Dialog::CPopTabMenu::Open(nullptr, {10, 10}, &tab, {});
+        EXPECT_EQ(menu->FindControl("openSmall") != nullptr, c.hasOpenSmall) << c.id;
+        EXPECT_EQ(menu->FindControl("closeTab") != nullptr, c.hasCloseTab) << c.id;
+        EXPECT_EQ(menu->FindControl("tabLock") != nullptr, c.hasLock) << c.id;
+        EXPECT_EQ(menu->GetMenuHeight(), c.height) << c.id;
+        menu->Close();
+        RunFor(50);
+    }
+}
+
+TEST_F(DialogsTest, TabMenuCloseTabOnlyForOrdinaryTabs) {
+    for (auto [id, closes] : {std::pair{3, false}, std::pair{7, true}}) {
+        int closed = -1;
+        bool locked = false;
+        UI::Control tab;
+        tab.SetTag(static_cast<std::uintptr_t>(id));
+        Dialog::TabMenuActions actions;
+        actions.closeTab = [&](int t) { closed = t; };
+        actions.isLocked = [&](int) { return locked; };
+        auto* menu = Dialog::CPopTabMenu::Open(nullptr, {10, 10}, &tab, actions);
+        menu->FindControl("closeTab")->Activate();
+        RunFor(50);  // the menu closes and deletes itself
+        EXPECT_EQ(closed, closes ? id : -1);
+    }
+}
+
+TEST_F(DialogsTest, TabMenuOfLockedTabOffersUnlock) {
+    UI::Control tab;
+    tab.SetTag(9);
+    Dialog::TabMenuActions actions;
+    actions.isLocked = [](int) { return true; };
+    auto* menu = Dialog::CPopTabMenu::Open(nullptr, {10, 10}, &tab, actions);
+    EXPECT_EQ(menu->FindControl("tabLock")->GetText(), "         解锁当前标签");
+    menu->Close();
+    RunFor(50);
+}
+
+TEST_F(DialogsTest, AboutKeepsFirstVersion) {
+    auto& about = Dialog::CAboutDlg::GetOrCreate("v2.0.1");
+    EXPECT_EQ(&Dialog::CAboutDlg::GetOrCreate("v1.02.03"), &about);
+    const std::string text = about.FindControl("text")->GetText();
+    EXPECT_EQ(text.rfind("<c #666666>当前版本：v2.0.1 <n>", 0), 0u) << text;
+}
+
+}  // namespace
