@@ -16,7 +16,8 @@ std::unique_ptr<CAboutDlg>& Slot() {
 CAboutDlg& CAboutDlg::GetOrCreate(const std::string& version, GtkWindow* owner) {
     if (!Slot()) {
         auto created = std::make_unique<CAboutDlg>(version);
-        created->Create(owner ? owner : MainFrameWindow(), "关于 LumobaBox", UI::WindowKind::Dialog);
+        created->Create(owner ? owner : MainFrameWindow(), "关于 LumobaBox",
+                        UI::WindowKind::Dialog);
         Slot() = std::move(created);
     }
     return *Slot();

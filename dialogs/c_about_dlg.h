@@ -9,7 +9,7 @@
 namespace Lumoba::Dialog {
 
 class CAboutDlg : public UI::WindowImplBase {
-public:
+  public:
     explicit CAboutDlg(std::string version) : version_(std::move(version)) {}
 
     // The instance, created hidden with `version` when there is none yet (a
@@ -28,7 +28,7 @@ public:
     // The text shown for a version (markup).
     static std::string AboutText(const std::string& version);
 
-private:
+  private:
     std::string version_;
 };
 

@@ -8,7 +8,7 @@
 namespace Lumoba::Dialog {
 
 class CExitPromptDlg : public UI::WindowImplBase {
-public:
+  public:
     explicit CExitPromptDlg(int* result, GtkWindow* owner = nullptr);
 
     std::string GetWindowClassName() const override { return "DeleteAccount"; }
@@ -16,7 +16,7 @@ public:
     void InitWindow() override;
     void Notify(UI::Notification& n) override;
 
-private:
+  private:
     int* result_;
 };
 

@@ -9,7 +9,8 @@ CFullscreenPrompt& CFullscreenPrompt::Instance(GtkWindow* owner) {
     if (!instance) {
         auto* created = new CFullscreenPrompt;
         try {
-            created->Create(owner ? owner : MainFrameWindow(), "FullScreenWindow", UI::WindowKind::Popup);
+            created->Create(owner ? owner : MainFrameWindow(), "FullScreenWindow",
+                            UI::WindowKind::Popup);
         } catch (...) {
             delete created;
             throw;

@@ -8,7 +8,7 @@
 namespace Lumoba::Dialog {
 
 class CFullscreenPrompt : public UI::WindowImplBase {
-public:
+  public:
     // The instance (created, hidden, on first use; throws LayoutError).
     static CFullscreenPrompt& Instance(GtkWindow* owner = nullptr);
 
@@ -22,7 +22,7 @@ public:
     void ShowPrompt();
     void HidePrompt() { ShowWindow(false); }
 
-private:
+  private:
     static constexpr std::uint64_t kHideTimer = 0;
     UI::Control* ok_ = nullptr;
 };

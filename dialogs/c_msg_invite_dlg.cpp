@@ -21,7 +21,8 @@ CMsgInviteDlg& CMsgInviteDlg::Open(const std::string& url, GtkWindow* owner) {
     if (!g_instance) {
         auto* created = new CMsgInviteDlg;
         try {
-            created->Create(owner ? owner : MainFrameWindow(), "消息与邀请", UI::WindowKind::Dialog);
+            created->Create(owner ? owner : MainFrameWindow(), "消息与邀请",
+                            UI::WindowKind::Dialog);
         } catch (...) {
             delete created;
             throw;

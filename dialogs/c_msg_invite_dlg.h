@@ -11,7 +11,7 @@
 namespace Lumoba::Dialog {
 
 class CMsgInviteDlg : public UI::WindowImplBase {
-public:
+  public:
     // Given the "MyWeb" host control and an address: show that page in it.
     using Navigate = std::function<void(UI::Control* host, const std::string& url)>;
 
@@ -29,7 +29,7 @@ public:
 
     UI::Control* GetWebHost() const { return web_; }
 
-private:
+  private:
     UI::Control* web_ = nullptr;
 };
 

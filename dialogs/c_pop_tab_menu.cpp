@@ -8,7 +8,8 @@ namespace Lumoba::Dialog {
 CPopTabMenu::CPopTabMenu(UI::Point pt, int tabId, TabMenuActions actions)
     : pt_(pt), tabId_(tabId), actions_(std::move(actions)) {}
 
-CPopTabMenu* CPopTabMenu::Open(GtkWindow* owner, UI::Point screenPt, UI::Control* tab, TabMenuActions actions) {
+CPopTabMenu* CPopTabMenu::Open(GtkWindow* owner, UI::Point screenPt, UI::Control* tab,
+                               TabMenuActions actions) {
     const int id = tab ? static_cast<int>(static_cast<std::intptr_t>(tab->GetTag())) : -1;
     auto* menu = new CPopTabMenu(screenPt, id, std::move(actions));
     try {

@@ -22,10 +22,11 @@ struct TabMenuActions {
 };
 
 class CPopTabMenu : public UI::WindowImplBase {
-public:
+  public:
     // `tab` is the tab button (its tag is the tab id); `screenPt` where the menu
     // opens. Shows the menu at once. Throws LayoutError.
-    static CPopTabMenu* Open(GtkWindow* owner, UI::Point screenPt, UI::Control* tab, TabMenuActions actions);
+    static CPopTabMenu* Open(GtkWindow* owner, UI::Point screenPt, UI::Control* tab,
+                             TabMenuActions actions);
 
     std::string GetWindowClassName() const override { return "CTabBox"; }
     std::string GetSkinFile() const override { return "pop_tab.xml"; }
@@ -37,7 +38,7 @@ public:
     int GetTabId() const { return tabId_; }
     int GetMenuHeight() const { return height_; }
 
-private:
+  private:
     CPopTabMenu(UI::Point pt, int tabId, TabMenuActions actions);
     void Run(const std::function<void(int)>& action);
 

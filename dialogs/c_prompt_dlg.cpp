@@ -9,8 +9,10 @@ CPromptDlg::CPromptDlg(std::string text, int* result, bool modal, GtkWindow* own
     : text_(std::move(text)), result_(result), modal_(modal) {
     Create(owner ? owner : MainFrameWindow(), "DeleteAccountWindow", UI::WindowKind::Dialog);
     CenterWindow();
-    if (modal_) ShowModal();
-    else ShowWindow();
+    if (modal_)
+        ShowModal();
+    else
+        ShowWindow();
 }
 
 CPromptDlg* CPromptDlg::ShowNotice(std::string text, GtkWindow* owner) {

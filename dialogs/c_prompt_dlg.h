@@ -13,7 +13,7 @@
 namespace Lumoba::Dialog {
 
 class CPromptDlg : public UI::WindowImplBase {
-public:
+  public:
     CPromptDlg(std::string text, int* result, bool modal, GtkWindow* owner = nullptr);
 
     static CPromptDlg* ShowNotice(std::string text, GtkWindow* owner = nullptr);
@@ -24,7 +24,7 @@ public:
     void Notify(UI::Notification& n) override;
     void OnFinalMessage() override;
 
-private:
+  private:
     std::string text_;
     int* result_;
     bool modal_;

@@ -17,7 +17,8 @@ void CStatusTextDlg::InitWindow() {
     percent_ = &RequireControl("percent");
     progress_ = &RequireControl<UI::Progress>("progress");
     if (!progress_->GetParent() || !progress_->GetParent()->GetParent())
-        throw UI::LayoutError("\"progress\" must sit two levels below its area in " + LayoutPath().string());
+        throw UI::LayoutError("\"progress\" must sit two levels below its area in " +
+                              LayoutPath().string());
 }
 
 void CStatusTextDlg::CreateFor(GtkWindow* parent) {
@@ -33,7 +34,8 @@ void CStatusTextDlg::Reposition() {
     gtk_window_get_position(parent_, &px, &py);
     gtk_window_get_size(parent_, &pw, &ph);
     const UI::Size size = GetInitialSize();
-    const bool zoomed = gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(parent_))) & GDK_WINDOW_STATE_MAXIMIZED;
+    const bool zoomed = gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(parent_))) &
+                        GDK_WINDOW_STATE_MAXIMIZED;
     int left = 0, bottomGap = 0;
     if (!placed_) {
         left = 5;
@@ -78,7 +80,8 @@ void CStatusTextDlg::SetProgress(int current, int maximum) {
 }
 
 void CStatusTextDlg::Notify(UI::Notification& n) {
-    if (n.type == UI::NotifyType::kTimer && n.sender == progress_ && n.wParam == kHideProgressTimer) {
+    if (n.type == UI::NotifyType::kTimer && n.sender == progress_ &&
+        n.wParam == kHideProgressTimer) {
         progress_->GetParent()->GetParent()->SetVisible(false);
         KillTimer(progress_, kHideProgressTimer);
     } else if (n.type == UI::NotifyType::kClick && n.sender && n.sender->GetName() == "closeBtn") {

@@ -10,7 +10,7 @@
 namespace Lumoba::Dialog {
 
 class CStatusTextDlg : public UI::WindowImplBase {
-public:
+  public:
     static CStatusTextDlg& Instance();
 
     std::string GetWindowClassName() const override { return "StatusTextDlg"; }
@@ -30,7 +30,7 @@ public:
     // Whether the user has not closed the bar.
     bool IsBarEnabled() const { return visible_; }
 
-private:
+  private:
     static constexpr std::uint64_t kHideProgressTimer = 21;
     GtkWindow* parent_ = nullptr;
     UI::Control* statusText_ = nullptr;

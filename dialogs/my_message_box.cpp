@@ -39,9 +39,12 @@ void MyMessageBox::Notify(UI::Notification& n) {
             }
         }
     } else if (n.type == UI::NotifyType::kClick) {
-        if (name == "okBtn" || name == "okBtn2") Finish(0);
-        else if (name == "cancelBtn") Finish(1);
-        else if (name == "closeBtn") Close(-1);  // the window's own close: result untouched
+        if (name == "okBtn" || name == "okBtn2")
+            Finish(0);
+        else if (name == "cancelBtn")
+            Finish(1);
+        else if (name == "closeBtn")
+            Close(-1);  // the window's own close: result untouched
     } else if (n.type == UI::NotifyType::kReturn) {
         Finish(name == "cancelBtn" ? 1 : 0);
     }

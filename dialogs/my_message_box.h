@@ -17,7 +17,7 @@
 namespace Lumoba::Dialog {
 
 class MyMessageBox : public UI::WindowImplBase {
-public:
+  public:
     MyMessageBox(GtkWindow* owner, int type, std::string text, int* result, int flag);
 
     std::string GetWindowClassName() const override { return "MyMessageBox"; }
@@ -25,7 +25,7 @@ public:
     void InitWindow() override;
     void Notify(UI::Notification& n) override;
 
-private:
+  private:
     void Finish(int value);
 
     int type_;

@@ -76,8 +76,10 @@ void Animation::SetInternVisible(bool v) {
 }
 
 void Animation::UpdatePlaying() {
-    if (autoPlay_ && IsVisible() && iter_) Play();
-    else Stop();
+    if (autoPlay_ && IsVisible() && iter_)
+        Play();
+    else
+        Stop();
 }
 
 void Animation::Play() {
@@ -110,10 +112,12 @@ void Animation::PaintStatusImage(cairo_t* cr) {
     GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter_);
     if (!frame) return;
     const int w = gdk_pixbuf_get_width(frame), h = gdk_pixbuf_get_height(frame);
-    const double scale = std::min({1.0, static_cast<double>(rect_.Width()) / w, static_cast<double>(rect_.Height()) / h});
+    const double scale = std::min(
+        {1.0, static_cast<double>(rect_.Width()) / w, static_cast<double>(rect_.Height()) / h});
     const double dw = w * scale, dh = h * scale;
     cairo_save(cr);
-    cairo_translate(cr, rect_.left + (rect_.Width() - dw) / 2, rect_.top + (rect_.Height() - dh) / 2);
+    cairo_translate(cr, rect_.left + (rect_.Width() - dw) / 2,
+                    rect_.top + (rect_.Height() - dh) / 2);
     cairo_scale(cr, scale, scale);
     gdk_cairo_set_source_pixbuf(cr, frame, 0, 0);
     cairo_paint(cr);

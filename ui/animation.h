@@ -7,7 +7,7 @@
 namespace Lumoba::UI {
 
 class Animation : public Control {
-public:
+  public:
     ~Animation() override;
     std::string_view GetClass() const override { return "Animation"; }
     void* GetInterface(std::string_view name) override;
@@ -21,10 +21,10 @@ public:
     void Stop();
     bool IsPlaying() const { return timer_ != 0; }
 
-protected:
+  protected:
     void PaintStatusImage(cairo_t* cr) override;
 
-private:
+  private:
     static gboolean tick_cb(gpointer self);
     void Load();
     void Schedule();

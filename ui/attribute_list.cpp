@@ -8,7 +8,8 @@ std::optional<AttributeList> ParseAttributeList(std::string_view text, std::stri
     AttributeList out;
     std::size_t i = 0;
     auto fail = [&](const std::string& what) -> std::optional<AttributeList> {
-        if (error) *error = what + " at offset " + std::to_string(i) + " of \"" + std::string(text) + "\"";
+        if (error)
+            *error = what + " at offset " + std::to_string(i) + " of \"" + std::string(text) + "\"";
         return std::nullopt;
     };
     auto skipSpace = [&] {
@@ -18,8 +19,9 @@ std::optional<AttributeList> ParseAttributeList(std::string_view text, std::stri
         skipSpace();
         if (i >= text.size()) break;
         const std::size_t nameStart = i;
-        while (i < text.size() && text[i] != '=' && !std::isspace(static_cast<unsigned char>(text[i])) &&
-               text[i] != '"' && text[i] != '\'')
+        while (i < text.size() && text[i] != '=' &&
+               !std::isspace(static_cast<unsigned char>(text[i])) && text[i] != '"' &&
+               text[i] != '\'')
             ++i;
         if (i == nameStart) return fail("expected an attribute name");
         std::string name(text.substr(nameStart, i - nameStart));

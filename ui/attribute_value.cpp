@@ -17,7 +17,8 @@ std::string_view Trim(std::string_view s) {
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -63,8 +64,10 @@ std::optional<Size> ParseSize(std::string_view text) {
 
 std::optional<std::uint32_t> ParseColour(std::string_view text) {
     text = Trim(text);
-    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-    else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (!text.empty() && text.front() == '#')
+        text.remove_prefix(1);
+    else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
     if (text.size() != 6 && text.size() != 8) return std::nullopt;
     std::uint32_t value = 0;
     const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);

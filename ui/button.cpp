@@ -98,7 +98,8 @@ void Button::DoEvent(UIEvent& event) {
                 return;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     Label::DoEvent(event);
 }
@@ -119,8 +120,10 @@ std::uint32_t Button::CurrentTextColor() const {
 
 void Button::PaintBkColor(cairo_t* cr) {
     std::uint32_t colour = 0;
-    if (IsEnabled() && pushed_ && pushedBkColor_) colour = pushedBkColor_;
-    else if (IsEnabled() && (hot_ || pushed_) && hotBkColor_) colour = hotBkColor_;
+    if (IsEnabled() && pushed_ && pushedBkColor_)
+        colour = pushedBkColor_;
+    else if (IsEnabled() && (hot_ || pushed_) && hotBkColor_)
+        colour = hotBkColor_;
     FillBackground(cr, colour ? colour : GetBkColor());
 }
 
@@ -131,13 +134,20 @@ bool Button::DrawFirst(cairo_t* cr, std::initializer_list<const ImageSpec*> imag
 }
 
 void Button::PaintStatusImage(cairo_t* cr) {
-    if (!IsEnabled()) DrawFirst(cr, {&disabledImage_, &normal_});
-    else if (pushed_) DrawFirst(cr, {&pushedImage_, &hotImage_, &normal_});
-    else if (hot_) DrawFirst(cr, {&hotImage_, &normal_});
-    else if (IsFocused()) DrawFirst(cr, {&focusedImage_, &normal_});
-    else DrawFirst(cr, {&normal_});
-    if (hot_ && IsEnabled()) DrawFirst(cr, {&hotForeImage_, &foreImage_});
-    else DrawFirst(cr, {&foreImage_});
+    if (!IsEnabled())
+        DrawFirst(cr, {&disabledImage_, &normal_});
+    else if (pushed_)
+        DrawFirst(cr, {&pushedImage_, &hotImage_, &normal_});
+    else if (hot_)
+        DrawFirst(cr, {&hotImage_, &normal_});
+    else if (IsFocused())
+        DrawFirst(cr, {&focusedImage_, &normal_});
+    else
+        DrawFirst(cr, {&normal_});
+    if (hot_ && IsEnabled())
+        DrawFirst(cr, {&hotForeImage_, &foreImage_});
+    else
+        DrawFirst(cr, {&foreImage_});
 }
 
 }  // namespace Lumoba::UI

@@ -9,7 +9,7 @@
 namespace Lumoba::UI {
 
 class Button : public Label {
-public:
+  public:
     Button();
     std::string_view GetClass() const override { return "Button"; }
     void* GetInterface(std::string_view name) override;
@@ -28,7 +28,7 @@ public:
     bool SetDisabledImage(std::string_view spec) { return SetImage(disabledImage_, spec); }
     bool SetForeImage(std::string_view spec) { return SetImage(foreImage_, spec); }
 
-protected:
+  protected:
     void PaintBkColor(cairo_t* cr) override;
     void PaintStatusImage(cairo_t* cr) override;
     std::uint32_t CurrentTextColor() const override;
@@ -36,7 +36,8 @@ protected:
     // Draws the first non-empty image of the list.
     bool DrawFirst(cairo_t* cr, std::initializer_list<const ImageSpec*> images);
 
-    ImageSpec normal_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_, hotForeImage_;
+    ImageSpec normal_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_,
+        hotForeImage_;
     std::uint32_t hotBkColor_ = 0, pushedBkColor_ = 0, hotTextColor_ = 0, pushedTextColor_ = 0;
     bool hot_ = false;
     bool pushed_ = false;

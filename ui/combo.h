@@ -7,7 +7,7 @@
 namespace Lumoba::UI {
 
 class Combo : public Control {
-public:
+  public:
     Combo();
     ~Combo() override;
     std::string_view GetClass() const override { return "Combo"; }
@@ -22,7 +22,7 @@ public:
     bool SelectItem(int index, bool notify = false);
     std::string GetItemText(int index) const;
 
-private:
+  private:
     static void changed_cb(GtkComboBox*, gpointer self);
     GtkComboBoxText* combo_ = nullptr;
     gulong handler_ = 0;

@@ -107,7 +107,8 @@ void Container::LayoutChildren(const Rect& content) {
         Rect r = content.Deflated(pad);
         const Size want = c->EstimateSize({r.Width(), r.Height()});
         if (want.cx > 0) r.right = r.left + std::clamp(want.cx, c->GetMinWidth(), c->GetMaxWidth());
-        if (want.cy > 0) r.bottom = r.top + std::clamp(want.cy, c->GetMinHeight(), c->GetMaxHeight());
+        if (want.cy > 0)
+            r.bottom = r.top + std::clamp(want.cy, c->GetMinHeight(), c->GetMaxHeight());
         r.left -= scroll_.x;
         r.right -= scroll_.x;
         r.top -= scroll_.y;
@@ -119,7 +120,8 @@ void Container::LayoutChildren(const Rect& content) {
 void Container::PlaceFloat(Control* c, const Rect& content) {
     const Rect& p = c->GetFloatPos();
     const Size want = c->EstimateSize({content.Width(), content.Height()});
-    Rect r{content.left + p.left, content.top + p.top, content.left + p.right, content.top + p.bottom};
+    Rect r{content.left + p.left, content.top + p.top, content.left + p.right,
+           content.top + p.bottom};
     if (p.right <= p.left || want.cx > 0) r.right = r.left + want.cx;
     if (p.bottom <= p.top || want.cy > 0) r.bottom = r.top + want.cy;
     c->SetPos(r);

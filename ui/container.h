@@ -12,7 +12,7 @@
 namespace Lumoba::UI {
 
 class Container : public Control {
-public:
+  public:
     Container();
     ~Container() override;
 
@@ -54,7 +54,7 @@ public:
     // container but the container itself can still be found and drawn.
     void SetChildrenVisible(bool v);
 
-protected:
+  protected:
     // Gives the children the visibility this container imposes on them.
     virtual void ApplyChildVisibility();
     // Arranges the non-floating children inside `content`.
@@ -64,7 +64,7 @@ protected:
     Point scroll_;
     std::vector<Control*> items_;
 
-private:
+  private:
     Rect inset_;
     int childPadding_ = 0;
 };

@@ -258,7 +258,8 @@ AttributeStatus Control::SetAttribute(std::string_view name, std::string_view va
         SetFont(*v);
         return AttributeStatus::Applied;
     }
-    if (is("bkimage")) return SetBkImage(value) ? AttributeStatus::Applied : AttributeStatus::Invalid;
+    if (is("bkimage"))
+        return SetBkImage(value) ? AttributeStatus::Applied : AttributeStatus::Invalid;
     return AttributeStatus::Unknown;
 }
 
@@ -331,7 +332,8 @@ void Control::PaintBorder(cairo_t* cr) {
     if (borderRound_.cx > 0 || borderRound_.cy > 0) {
         RoundedRectPath(cr, r, borderRound_, h);
     } else {
-        cairo_rectangle(cr, r.left + h, r.top + h, r.Width() - borderSize_, r.Height() - borderSize_);
+        cairo_rectangle(cr, r.left + h, r.top + h, r.Width() - borderSize_,
+                        r.Height() - borderSize_);
     }
     cairo_stroke(cr);
 }

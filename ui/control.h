@@ -27,7 +27,7 @@ class WindowImplBase;
 enum class AttributeStatus { Applied, Unknown, Invalid };
 
 class Control {
-public:
+  public:
     Control();
     virtual ~Control();
     Control(const Control&) = delete;
@@ -160,7 +160,7 @@ public:
     void NeedParentUpdate();
     void NeedUpdate();
 
-protected:
+  protected:
     virtual void PaintBkColor(cairo_t* cr);
     // Fills the control's (possibly rounded) rectangle with a colour.
     void FillBackground(cairo_t* cr, std::uint32_t argb);
@@ -177,7 +177,7 @@ protected:
     Rect rect_;
     std::string text_;
 
-private:
+  private:
     friend class WindowImplBase;
     std::string name_;
     std::string tooltip_;

@@ -13,10 +13,12 @@ Edit::Edit() {
     gtk_entry_set_has_frame(entry_, FALSE);
     gtk_entry_set_width_chars(entry_, 1);
     css_ = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(
-        css_, "entry { background: transparent; border: none; box-shadow: none; min-height: 0; padding: 0; }", -1,
-        nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(entry_)), GTK_STYLE_PROVIDER(css_),
+    gtk_css_provider_load_from_data(css_,
+                                    "entry { background: transparent; border: none; box-shadow: "
+                                    "none; min-height: 0; padding: 0; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(entry_)),
+                                   GTK_STYLE_PROVIDER(css_),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     handlers_[0] = g_signal_connect(entry_, "changed", G_CALLBACK(changed_cb), this);
     handlers_[1] = g_signal_connect(entry_, "activate", G_CALLBACK(activate_cb), this);
@@ -74,9 +76,10 @@ void Edit::ApplyLook() {
         pango_font_description_free(desc);
     }
     const std::uint32_t c = GetTextColor() ? GetTextColor() : 0xFF333333;
-    pango_attr_list_insert(attrs, pango_attr_foreground_new(static_cast<guint16>(((c >> 16) & 0xFF) * 257),
-                                                            static_cast<guint16>(((c >> 8) & 0xFF) * 257),
-                                                            static_cast<guint16>((c & 0xFF) * 257)));
+    pango_attr_list_insert(attrs,
+                           pango_attr_foreground_new(static_cast<guint16>(((c >> 16) & 0xFF) * 257),
+                                                     static_cast<guint16>(((c >> 8) & 0xFF) * 257),
+                                                     static_cast<guint16>((c & 0xFF) * 257)));
     gtk_entry_set_attributes(entry_, attrs);
     pango_attr_list_unref(attrs);
 }
@@ -96,8 +99,12 @@ void Edit::SetEnabled(bool enabled) {
 void Edit::SetReadOnly(bool v) { gtk_editable_set_editable(GTK_EDITABLE(entry_), !v); }
 void Edit::SetPassword(bool v) { gtk_entry_set_visibility(entry_, !v); }
 void Edit::SetMaxChar(int n) { gtk_entry_set_max_length(entry_, n); }
-void Edit::SetPromptText(const std::string& text) { gtk_entry_set_placeholder_text(entry_, text.c_str()); }
-void Edit::SetSel(int start, int end) { gtk_editable_select_region(GTK_EDITABLE(entry_), start, end); }
+void Edit::SetPromptText(const std::string& text) {
+    gtk_entry_set_placeholder_text(entry_, text.c_str());
+}
+void Edit::SetSel(int start, int end) {
+    gtk_editable_select_region(GTK_EDITABLE(entry_), start, end);
+}
 
 void Edit::DoEvent(UIEvent& event) {
     if (event.type == UIEventType::SetCursor) {
@@ -117,17 +124,21 @@ void Edit::changed_cb(GtkEditable*, gpointer self) {
     if (!edit->settingText_) edit->Notify(NotifyType::kTextChanged);
 }
 
-void Edit::activate_cb(GtkEntry*, gpointer self) { static_cast<Edit*>(self)->Notify(NotifyType::kReturn); }
+void Edit::activate_cb(GtkEntry*, gpointer self) {
+    static_cast<Edit*>(self)->Notify(NotifyType::kReturn);
+}
 
 gboolean Edit::focus_in_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
     auto* edit = static_cast<Edit*>(self);
-    if (edit->GetManager() && edit->GetManager()->GetFocus() != edit) edit->GetManager()->SetFocus(edit);
+    if (edit->GetManager() && edit->GetManager()->GetFocus() != edit)
+        edit->GetManager()->SetFocus(edit);
     return FALSE;
 }
 
 gboolean Edit::focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
     auto* edit = static_cast<Edit*>(self);
-    if (edit->GetManager() && edit->GetManager()->GetFocus() == edit) edit->GetManager()->SetFocus(nullptr);
+    if (edit->GetManager() && edit->GetManager()->GetFocus() == edit)
+        edit->GetManager()->SetFocus(nullptr);
     return FALSE;
 }
 

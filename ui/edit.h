@@ -8,7 +8,7 @@
 namespace Lumoba::UI {
 
 class Edit : public Label {
-public:
+  public:
     Edit();
     ~Edit() override;
     std::string_view GetClass() const override { return "Edit"; }
@@ -30,10 +30,10 @@ public:
     void SetSel(int start, int end);
     GtkEntry* GetEntry() const { return entry_; }
 
-protected:
+  protected:
     void PaintText(cairo_t*) override {}
 
-private:
+  private:
     static void changed_cb(GtkEditable*, gpointer self);
     static void activate_cb(GtkEntry*, gpointer self);
     static gboolean focus_in_cb(GtkWidget*, GdkEventFocus*, gpointer self);

@@ -47,15 +47,19 @@ void HorizontalLayout::LayoutChildren(const Rect& content) {
         Control* c = flow[i];
         want[i] = c->EstimateSize({content.Width(), content.Height()});
         fixed += c->GetPadding().left + c->GetPadding().right;
-        if (want[i].cx > 0) fixed += std::clamp(want[i].cx, c->GetMinWidth(), c->GetMaxWidth());
-        else limits.emplace_back(c->GetMinWidth(), c->GetMaxWidth());
+        if (want[i].cx > 0)
+            fixed += std::clamp(want[i].cx, c->GetMinWidth(), c->GetMaxWidth());
+        else
+            limits.emplace_back(c->GetMinWidth(), c->GetMaxWidth());
     }
     const std::vector<int> shares = DistributeStretch(content.Width() - fixed, limits);
     int x = content.left;
     if (limits.empty()) {
         const int spare = content.Width() - fixed;
-        if (childAlign_ == Align::Center) x += spare / 2;
-        else if (childAlign_ == Align::End) x += spare;
+        if (childAlign_ == Align::Center)
+            x += spare / 2;
+        else if (childAlign_ == Align::End)
+            x += spare;
     }
     std::size_t stretchIndex = 0;
     for (std::size_t i = 0; i < flow.size(); ++i) {
@@ -67,8 +71,10 @@ void HorizontalLayout::LayoutChildren(const Rect& content) {
         const int h = want[i].cy > 0 ? std::clamp(want[i].cy, c->GetMinHeight(), c->GetMaxHeight())
                                      : std::clamp(room, c->GetMinHeight(), c->GetMaxHeight());
         int y = content.top + pad.top;
-        if (childVAlign_ == Align::Center) y += (room - h) / 2;
-        else if (childVAlign_ == Align::End) y += room - h;
+        if (childVAlign_ == Align::Center)
+            y += (room - h) / 2;
+        else if (childVAlign_ == Align::End)
+            y += room - h;
         x += pad.left;
         c->SetPos({x - scroll_.x, y - scroll_.y, x + w - scroll_.x, y + h - scroll_.y});
         x += w + pad.right + GetChildPadding();
@@ -95,8 +101,10 @@ int HorizontalLayout::MoveSeparatorTo(Point cursor) {
 void HorizontalLayout::MoveSeparatorToWidth(int width) {
     if (!dragging_) return;
     pendingWidth_ = std::clamp(width, GetMinWidth(), GetMaxWidth());
-    if (sepImmediate_) SetFixedWidth(pendingWidth_);
-    else Invalidate();
+    if (sepImmediate_)
+        SetFixedWidth(pendingWidth_);
+    else
+        Invalidate();
     if (GetParent()) GetParent()->Invalidate();
 }
 
@@ -135,7 +143,8 @@ void HorizontalLayout::DoEvent(UIEvent& event) {
                     return;
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     Container::DoEvent(event);

@@ -13,7 +13,7 @@
 namespace Lumoba::UI {
 
 class HorizontalLayout : public Container {
-public:
+  public:
     std::string_view GetClass() const override { return "HorizontalLayout"; }
     void* GetInterface(std::string_view name) override;
     AttributeStatus SetAttribute(std::string_view name, std::string_view value) override;
@@ -36,12 +36,12 @@ public:
     void MoveSeparatorToWidth(int width);
     void EndSeparatorDrag();
 
-protected:
+  protected:
     void LayoutChildren(const Rect& content) override;
     Align childAlign_ = Align::Start;
     Align childVAlign_ = Align::Start;
 
-private:
+  private:
     int sepWidth_ = 0;
     bool sepImmediate_ = false;
     bool dragging_ = false;

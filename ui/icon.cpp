@@ -49,10 +49,12 @@ void Icon::PaintStatusImage(cairo_t* cr) {
     }
     if (!image) return;
     const int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
-    const double scale = std::min(static_cast<double>(rect_.Width()) / w, static_cast<double>(rect_.Height()) / h);
+    const double scale =
+        std::min(static_cast<double>(rect_.Width()) / w, static_cast<double>(rect_.Height()) / h);
     const double dw = w * scale, dh = h * scale;
     cairo_save(cr);
-    cairo_translate(cr, rect_.left + (rect_.Width() - dw) / 2, rect_.top + (rect_.Height() - dh) / 2);
+    cairo_translate(cr, rect_.left + (rect_.Width() - dw) / 2,
+                    rect_.top + (rect_.Height() - dh) / 2);
     cairo_scale(cr, scale, scale);
     gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);

@@ -8,7 +8,7 @@
 namespace Lumoba::UI {
 
 class Icon : public Control {
-public:
+  public:
     ~Icon() override;
     std::string_view GetClass() const override { return "Icon"; }
     void* GetInterface(std::string_view name) override;
@@ -19,10 +19,10 @@ public:
     // Takes a reference to `pixbuf` (nullptr: back to the file or the default).
     void SetPixbuf(GdkPixbuf* pixbuf);
 
-protected:
+  protected:
     void PaintStatusImage(cairo_t* cr) override;
 
-private:
+  private:
     std::string defaultFile_;
     std::string file_;
     GdkPixbuf* pixbuf_ = nullptr;

@@ -11,7 +11,8 @@ namespace {
 // Draws the `src` cell of `pixbuf` scaled into `dst`.
 void PaintCell(cairo_t* cr, GdkPixbuf* pixbuf, const Rect& src, const Rect& dst, double alpha) {
     if (src.IsEmpty() || dst.IsEmpty()) return;
-    GdkPixbuf* cell = gdk_pixbuf_new_subpixbuf(pixbuf, src.left, src.top, src.Width(), src.Height());
+    GdkPixbuf* cell =
+        gdk_pixbuf_new_subpixbuf(pixbuf, src.left, src.top, src.Width(), src.Height());
     if (!cell) return;
     cairo_save(cr);
     cairo_rectangle(cr, dst.left, dst.top, dst.Width(), dst.Height());
@@ -23,8 +24,10 @@ void PaintCell(cairo_t* cr, GdkPixbuf* pixbuf, const Rect& src, const Rect& dst,
     // Pad keeps the cell's edge pixels at its borders instead of fading to
     // transparent when scaled.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    if (alpha >= 1.0) cairo_paint(cr);
-    else cairo_paint_with_alpha(cr, alpha);
+    if (alpha >= 1.0)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
     g_object_unref(cell);
 }
@@ -39,8 +42,8 @@ void PaintImage(cairo_t* cr, GdkPixbuf* pixbuf, const ImageSpec& spec, const Rec
     if (src.IsEmpty()) return;
     Rect dst = target;
     if (spec.dest) {
-        dst = {target.left + spec.dest->left, target.top + spec.dest->top, target.left + spec.dest->right,
-               target.top + spec.dest->bottom};
+        dst = {target.left + spec.dest->left, target.top + spec.dest->top,
+               target.left + spec.dest->right, target.top + spec.dest->bottom};
     }
     if (dst.IsEmpty()) return;
     const double alpha = spec.fade / 255.0;

@@ -1,8 +1,8 @@
 #pragma once
 // Cairo drawing helpers of the layout layer: images with a source cell,
 // nine-slice corners, a destination part and opacity; colours; rounded paths.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
 

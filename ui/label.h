@@ -9,7 +9,7 @@
 namespace Lumoba::UI {
 
 class Label : public Control {
-public:
+  public:
     Label();
     std::string_view GetClass() const override { return "Label"; }
     void* GetInterface(std::string_view name) override;
@@ -24,7 +24,7 @@ public:
     // Sizes to the text when "autocalcwidth" is set.
     Size EstimateSize(Size available) const override;
 
-protected:
+  protected:
     void PaintText(cairo_t* cr) override;
     // The colour for the current state (buttons and options refine it).
     virtual std::uint32_t CurrentTextColor() const;
@@ -36,7 +36,7 @@ protected:
 
 // Several lines of text, wrapped at the rectangle's width, from the top left.
 class Text : public Label {
-public:
+  public:
     Text();
     std::string_view GetClass() const override { return "Text"; }
     void* GetInterface(std::string_view name) override;

@@ -56,18 +56,20 @@ Control* LayoutBuilder::CreateBuiltin(std::string_view c) {
 std::unique_ptr<Control> LayoutBuilder::Build(const LayoutNode& node, const Factory& factory,
                                               const std::string& origin) {
     if (IsWindowElement(node))
-        throw LayoutError("layout file " + origin + ": <" + node.tag + "> is only allowed at the top, " +
-                          Where(node, origin));
+        throw LayoutError("layout file " + origin + ": <" + node.tag +
+                          "> is only allowed at the top, " + Where(node, origin));
     std::unique_ptr<Control> control(CreateBuiltin(node.tag));
     if (!control && factory) control.reset(factory(node.tag));
-    if (!control) throw LayoutError("unknown control class \"" + node.tag + "\" in " + Where(node, origin));
+    if (!control)
+        throw LayoutError("unknown control class \"" + node.tag + "\" in " + Where(node, origin));
     for (const auto& [key, value] : node.attributes) {
         const AttributeStatus status = control->SetAttribute(key, value);
         if (status == AttributeStatus::Invalid)
             throw LayoutError("invalid value \"" + value + "\" of attribute \"" + key + "\" in " +
                               Where(node, origin));
         if (status == AttributeStatus::Unknown)
-            g_warning("%s: unknown attribute \"%s\" ignored", Where(node, origin).c_str(), key.c_str());
+            g_warning("%s: unknown attribute \"%s\" ignored", Where(node, origin).c_str(),
+                      key.c_str());
     }
     if (auto* combo = dynamic_cast<Combo*>(control.get())) {
         for (const LayoutNode& child : node.children) {
@@ -79,8 +81,10 @@ std::unique_ptr<Control> LayoutBuilder::Build(const LayoutNode& node, const Fact
     }
     auto* container = dynamic_cast<Container*>(control.get());
     if (!container && !node.children.empty())
-        throw LayoutError("control \"" + node.tag + "\" cannot hold children, " + Where(node, origin));
-    for (const LayoutNode& child : node.children) container->Add(Build(child, factory, origin).release());
+        throw LayoutError("control \"" + node.tag + "\" cannot hold children, " +
+                          Where(node, origin));
+    for (const LayoutNode& child : node.children)
+        container->Add(Build(child, factory, origin).release());
     return control;
 }
 
@@ -89,7 +93,9 @@ const LayoutNode& LayoutBuilder::ControlRoot(const LayoutNode& root, const std::
     const LayoutNode* found = nullptr;
     for (const LayoutNode& child : root.children) {
         if (EqualsNoCase(child.tag, "Font") || EqualsNoCase(child.tag, "Default")) continue;
-        if (found) throw LayoutError("layout file " + origin + ": <Window> must hold exactly one root control");
+        if (found)
+            throw LayoutError("layout file " + origin +
+                              ": <Window> must hold exactly one root control");
         found = &child;
     }
     if (!found) throw LayoutError("layout file " + origin + ": <Window> holds no control");

@@ -20,7 +20,7 @@
 namespace Lumoba::UI {
 
 class LayoutBuilder {
-public:
+  public:
     // Makes a control for a class the layer does not know, or returns nullptr.
     using Factory = std::function<Control*(std::string_view className)>;
 

@@ -54,9 +54,11 @@ LayoutNode ParseLayoutText(std::string_view text, const std::string& origin) {
         g_markup_parse_context_new(&parser, G_MARKUP_TREAT_CDATA_AS_TEXT, &state, nullptr),
         &g_markup_parse_context_free);
     GError* error = nullptr;
-    if (!g_markup_parse_context_parse(context.get(), text.data(), static_cast<gssize>(text.size()), &error) ||
+    if (!g_markup_parse_context_parse(context.get(), text.data(), static_cast<gssize>(text.size()),
+                                      &error) ||
         !g_markup_parse_context_end_parse(context.get(), &error)) {
-        std::string message = "malformed layout file " + origin + ": " + (error ? error->message : "parse error");
+        std::string message =
+            "malformed layout file " + origin + ": " + (error ? error->message : "parse error");
         if (error) g_error_free(error);
         throw LayoutError(message);
     }
@@ -70,7 +72,8 @@ LayoutNode LoadLayoutFile(const std::string& path) {
     gsize length = 0;
     GError* error = nullptr;
     if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-        std::string message = "cannot read layout file " + path + ": " + (error ? error->message : "");
+        std::string message =
+            "cannot read layout file " + path + ": " + (error ? error->message : "");
         if (error) g_error_free(error);
         throw LayoutError(message);
     }

@@ -38,7 +38,8 @@ void List::LayoutChildren(const Rect& content) {
         const Size want = c->EstimateSize({content.Width(), content.Height()});
         const int h = want.cy > 0 ? want.cy : itemHeight_;
         y += pad.top;
-        c->SetPos({content.left + pad.left, y - scroll_.y, content.right - pad.right, y + h - scroll_.y});
+        c->SetPos(
+            {content.left + pad.left, y - scroll_.y, content.right - pad.right, y + h - scroll_.y});
         y += h + pad.bottom + GetChildPadding();
     }
     contentHeight_ = y - content.top;
@@ -63,8 +64,10 @@ void List::EnsureVisible(int index) {
     Control* c = GetItemAt(index);
     if (!c) return;
     const Rect content = GetContentRect();
-    if (c->GetPos().top < content.top) SetScrollPos(scroll_.y - (content.top - c->GetPos().top));
-    else if (c->GetPos().bottom > content.bottom) SetScrollPos(scroll_.y + (c->GetPos().bottom - content.bottom));
+    if (c->GetPos().top < content.top)
+        SetScrollPos(scroll_.y - (content.top - c->GetPos().top));
+    else if (c->GetPos().bottom > content.bottom)
+        SetScrollPos(scroll_.y + (c->GetPos().bottom - content.bottom));
 }
 
 bool List::SelectItem(int index, bool notify) {
@@ -155,7 +158,8 @@ void ListContainerElement::DoEvent(UIEvent& event) {
         case UIEventType::ScrollWheel:
             if (GetParent()) static_cast<Control*>(GetParent())->DoEvent(event);
             return;
-        default: break;
+        default:
+            break;
     }
     VerticalLayout::DoEvent(event);
 }
@@ -164,8 +168,10 @@ void ListContainerElement::PaintBkColor(cairo_t* cr) {
     VerticalLayout::PaintBkColor(cr);
     List* list = GetOwnerList();
     if (!list) return;
-    if (selected_) FillBackground(cr, list->GetItemSelectedBkColor());
-    else if (hot_) FillBackground(cr, list->GetItemHotBkColor());
+    if (selected_)
+        FillBackground(cr, list->GetItemSelectedBkColor());
+    else if (hot_)
+        FillBackground(cr, list->GetItemHotBkColor());
 }
 
 }  // namespace Lumoba::UI

@@ -10,7 +10,7 @@
 namespace Lumoba::UI {
 
 class List : public VerticalLayout {
-public:
+  public:
     std::string_view GetClass() const override { return "List"; }
     void* GetInterface(std::string_view name) override;
     AttributeStatus SetAttribute(std::string_view name, std::string_view value) override;
@@ -29,10 +29,10 @@ public:
     std::uint32_t GetItemHotBkColor() const { return itemHotBkColor_; }
     std::uint32_t GetItemSelectedBkColor() const { return itemSelectedBkColor_; }
 
-protected:
+  protected:
     void LayoutChildren(const Rect& content) override;
 
-private:
+  private:
     int current_ = -1;
     int itemHeight_ = 30;
     int contentHeight_ = 0;
@@ -42,7 +42,7 @@ private:
 
 // One row of a list: a vertical layout that knows whether it is selected.
 class ListContainerElement : public VerticalLayout {
-public:
+  public:
     std::string_view GetClass() const override { return "ListContainerElement"; }
     void* GetInterface(std::string_view name) override;
     void DoEvent(UIEvent& event) override;
@@ -54,10 +54,10 @@ public:
     int GetIndex() const;
     bool Activate() override;
 
-protected:
+  protected:
     void PaintBkColor(cairo_t* cr) override;
 
-private:
+  private:
     bool selected_ = false;
     bool hot_ = false;
 };

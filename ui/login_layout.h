@@ -9,14 +9,14 @@
 namespace Lumoba::UI {
 
 class CLoginLayout : public HorizontalLayout {
-public:
+  public:
     std::string_view GetClass() const override { return "LoginIn"; }
     void* GetInterface(std::string_view name) override;
     void DoEvent(UIEvent& event) override;
     bool IsCaption() const override { return false; }
     void SetOnPress(std::function<void()> onPress) { onPress_ = std::move(onPress); }
 
-private:
+  private:
     std::function<void()> onPress_;
 };
 

@@ -36,16 +36,30 @@ std::optional<Tag> ParseTag(std::string_view body) {
     if (body.empty()) return std::nullopt;
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(body.front())));
     std::string_view rest = body.substr(1);
-    if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front()))) return std::nullopt;
+    if (!rest.empty() && !std::isspace(static_cast<unsigned char>(rest.front())))
+        return std::nullopt;
     rest = Trim(rest);
     switch (letter) {
-        case 'c': tag.kind = TagKind::Colour; break;
-        case 'b': tag.kind = TagKind::Bold; break;
-        case 'i': tag.kind = TagKind::Italic; break;
-        case 'u': tag.kind = TagKind::Underline; break;
-        case 'f': tag.kind = TagKind::Font; break;
-        case 'n': tag.kind = TagKind::LineBreak; break;
-        default: return std::nullopt;
+        case 'c':
+            tag.kind = TagKind::Colour;
+            break;
+        case 'b':
+            tag.kind = TagKind::Bold;
+            break;
+        case 'i':
+            tag.kind = TagKind::Italic;
+            break;
+        case 'u':
+            tag.kind = TagKind::Underline;
+            break;
+        case 'f':
+            tag.kind = TagKind::Font;
+            break;
+        case 'n':
+            tag.kind = TagKind::LineBreak;
+            break;
+        default:
+            return std::nullopt;
     }
     if (tag.kind == TagKind::Colour || tag.kind == TagKind::Font) {
         if (!tag.closing) tag.argument = std::string(rest);
@@ -57,8 +71,10 @@ std::optional<Tag> ParseTag(std::string_view body) {
 
 // "#RRGGBB", "#AARRGGBB", "0xRRGGBB" or "RRGGBB" -> "#RRGGBB"; empty when invalid.
 std::string NormaliseColour(std::string_view text) {
-    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
-    else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (!text.empty() && text.front() == '#')
+        text.remove_prefix(1);
+    else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
     if (text.size() != 6 && text.size() != 8) return {};
     for (char ch : text)
         if (!std::isxdigit(static_cast<unsigned char>(ch))) return {};
@@ -68,10 +84,14 @@ std::string NormaliseColour(std::string_view text) {
 
 const char* CloseTagOf(TagKind kind) {
     switch (kind) {
-        case TagKind::Bold: return "</b>";
-        case TagKind::Italic: return "</i>";
-        case TagKind::Underline: return "</u>";
-        default: return "</span>";
+        case TagKind::Bold:
+            return "</b>";
+        case TagKind::Italic:
+            return "</i>";
+        case TagKind::Underline:
+            return "</u>";
+        default:
+            return "</span>";
     }
 }
 
@@ -82,12 +102,23 @@ std::string EscapePangoText(std::string_view text) {
     out.reserve(text.size());
     for (char ch : text) {
         switch (ch) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += ch;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -135,9 +166,15 @@ std::string MarkupToPango(std::string_view markup, const FontResolver& fonts) {
             continue;
         }
         switch (tag->kind) {
-            case TagKind::Bold: out += "<b>"; break;
-            case TagKind::Italic: out += "<i>"; break;
-            case TagKind::Underline: out += "<u>"; break;
+            case TagKind::Bold:
+                out += "<b>";
+                break;
+            case TagKind::Italic:
+                out += "<i>";
+                break;
+            case TagKind::Underline:
+                out += "<u>";
+                break;
             case TagKind::Colour: {
                 const std::string colour = NormaliseColour(Trim(tag->argument));
                 out += colour.empty() ? "<span>" : "<span foreground=\"" + colour + "\">";
@@ -149,10 +186,12 @@ std::string MarkupToPango(std::string_view markup, const FontResolver& fonts) {
                 const std::string_view arg = Trim(tag->argument);
                 const auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), id);
                 if (ec == std::errc() && p == arg.data() + arg.size() && fonts) desc = fonts(id);
-                out += desc.empty() ? "<span>" : "<span font_desc=\"" + EscapePangoText(desc) + "\">";
+                out +=
+                    desc.empty() ? "<span>" : "<span font_desc=\"" + EscapePangoText(desc) + "\">";
                 break;
             }
-            case TagKind::LineBreak: break;
+            case TagKind::LineBreak:
+                break;
         }
         open.push_back(tag->kind);
     }
@@ -181,8 +220,10 @@ std::string MarkupToPlainText(std::string_view markup) {
             continue;
         }
         const auto tag = ParseTag(markup.substr(lt + 1, gt - lt - 1));
-        if (!tag) out += markup.substr(lt, gt - lt + 1);
-        else if (tag->kind == TagKind::LineBreak) out += '\n';
+        if (!tag)
+            out += markup.substr(lt, gt - lt + 1);
+        else if (tag->kind == TagKind::LineBreak)
+            out += '\n';
         i = gt + 1;
     }
     return out;

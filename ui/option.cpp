@@ -86,8 +86,10 @@ void Option::Selected(bool selected, bool notify) {
 
 bool Option::Activate() {
     if (!Button::Activate()) return false;
-    if (!group_.empty()) Selected(true);
-    else Selected(!selected_);
+    if (!group_.empty())
+        Selected(true);
+    else
+        Selected(!selected_);
     return true;
 }
 
@@ -97,8 +99,10 @@ std::uint32_t Option::CurrentTextColor() const {
 }
 
 void Option::PaintBkColor(cairo_t* cr) {
-    if (selected_ && selectedBkColor_) FillBackground(cr, selectedBkColor_);
-    else Button::PaintBkColor(cr);
+    if (selected_ && selectedBkColor_)
+        FillBackground(cr, selectedBkColor_);
+    else
+        Button::PaintBkColor(cr);
 }
 
 void Option::PaintStatusImage(cairo_t* cr) {
@@ -107,9 +111,12 @@ void Option::PaintStatusImage(cairo_t* cr) {
         return;
     }
     bool drawn = false;
-    if (pushed_) drawn = DrawFirst(cr, {&selectedPushedImage_, &selectedHotImage_, &selectedImage_});
-    else if (hot_) drawn = DrawFirst(cr, {&selectedHotImage_, &selectedImage_});
-    else drawn = DrawFirst(cr, {&selectedImage_});
+    if (pushed_)
+        drawn = DrawFirst(cr, {&selectedPushedImage_, &selectedHotImage_, &selectedImage_});
+    else if (hot_)
+        drawn = DrawFirst(cr, {&selectedHotImage_, &selectedImage_});
+    else
+        drawn = DrawFirst(cr, {&selectedImage_});
     if (!drawn) DrawFirst(cr, {&normal_});
     if (!DrawFirst(cr, {&selectedForeImage_})) DrawFirst(cr, {&foreImage_});
 }

@@ -9,7 +9,7 @@
 namespace Lumoba::UI {
 
 class Option : public Button {
-public:
+  public:
     std::string_view GetClass() const override { return "Option"; }
     void* GetInterface(std::string_view name) override;
     AttributeStatus SetAttribute(std::string_view name, std::string_view value) override;
@@ -24,12 +24,12 @@ public:
     bool SetSelectedImage(std::string_view spec) { return SetImage(selectedImage_, spec); }
     bool SetSelectedForeImage(std::string_view spec) { return SetImage(selectedForeImage_, spec); }
 
-protected:
+  protected:
     void PaintBkColor(cairo_t* cr) override;
     void PaintStatusImage(cairo_t* cr) override;
     std::uint32_t CurrentTextColor() const override;
 
-private:
+  private:
     bool selected_ = false;
     std::string group_;
     ImageSpec selectedImage_, selectedHotImage_, selectedPushedImage_, selectedForeImage_;

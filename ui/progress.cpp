@@ -20,9 +20,12 @@ AttributeStatus Progress::SetAttribute(std::string_view name, std::string_view v
     if (is("value") || is("min") || is("max")) {
         const auto v = ParseInt(value);
         if (!v) return AttributeStatus::Invalid;
-        if (is("value")) SetValue(*v);
-        else if (is("min")) SetRange(*v, std::max(*v, max_));
-        else SetRange(std::min(min_, *v), *v);
+        if (is("value"))
+            SetValue(*v);
+        else if (is("min"))
+            SetRange(*v, std::max(*v, max_));
+        else
+            SetRange(std::min(min_, *v), *v);
         return AttributeStatus::Applied;
     }
     if (is("foreimage")) {
@@ -57,7 +60,8 @@ void Progress::SetRange(int min, int max) {
 
 void Progress::PaintStatusImage(cairo_t* cr) {
     if (max_ <= min_ || value_ <= min_) return;
-    const int width = static_cast<int>(static_cast<long long>(rect_.Width()) * (value_ - min_) / (max_ - min_));
+    const int width =
+        static_cast<int>(static_cast<long long>(rect_.Width()) * (value_ - min_) / (max_ - min_));
     const Rect filled{rect_.left, rect_.top, rect_.left + width, rect_.bottom};
     cairo_save(cr);
     cairo_rectangle(cr, filled.left, filled.top, filled.Width(), filled.Height());

@@ -6,7 +6,7 @@
 namespace Lumoba::UI {
 
 class Progress : public Label {
-public:
+  public:
     Progress();
     std::string_view GetClass() const override { return "Progress"; }
     void* GetInterface(std::string_view name) override;
@@ -17,10 +17,10 @@ public:
     int GetMin() const { return min_; }
     int GetMax() const { return max_; }
 
-protected:
+  protected:
     void PaintStatusImage(cairo_t* cr) override;
 
-private:
+  private:
     int min_ = 0;
     int max_ = 100;
     int value_ = 0;

@@ -6,7 +6,7 @@
 namespace Lumoba::UI {
 
 class CSpecialButtonUI : public Button {
-public:
+  public:
     std::string_view GetClass() const override { return "SpecialButton"; }
     void* GetInterface(std::string_view name) override;
     void DoEvent(UIEvent& event) override;

@@ -5,7 +5,7 @@
 namespace Lumoba::UI {
 
 class CSpecialOptionUI : public Option {
-public:
+  public:
     std::string_view GetClass() const override { return "SpecialOption"; }
     void* GetInterface(std::string_view name) override;
     void DoEvent(UIEvent& event) override;

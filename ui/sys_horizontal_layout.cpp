@@ -12,8 +12,10 @@ CSysHorizontalLayout* g_second = nullptr;
 }  // namespace
 
 CSysHorizontalLayout::CSysHorizontalLayout() {
-    if (!g_first && !g_second) g_first = this;
-    else if (g_first && !g_second) g_second = this;
+    if (!g_first && !g_second)
+        g_first = this;
+    else if (g_first && !g_second)
+        g_second = this;
 }
 
 CSysHorizontalLayout::~CSysHorizontalLayout() {
@@ -31,7 +33,8 @@ void* CSysHorizontalLayout::GetInterface(std::string_view name) {
 }
 
 CSysHorizontalLayout* CSysHorizontalLayout::FindPartner() const {
-    if (g_first && EqualsNoCase(GetName(), g_first->GetName())) return g_second == this ? nullptr : g_second;
+    if (g_first && EqualsNoCase(GetName(), g_first->GetName()))
+        return g_second == this ? nullptr : g_second;
     if (g_first && g_first->IsVisible() && g_second && EqualsNoCase(GetName(), g_second->GetName()))
         return g_first == this ? nullptr : g_first;
     return nullptr;
@@ -65,7 +68,8 @@ void CSysHorizontalLayout::DoEvent(UIEvent& event) {
                 return;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     HorizontalLayout::DoEvent(event);
 }

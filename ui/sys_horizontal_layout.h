@@ -10,7 +10,7 @@
 namespace Lumoba::UI {
 
 class CSysHorizontalLayout : public HorizontalLayout {
-public:
+  public:
     CSysHorizontalLayout();
     ~CSysHorizontalLayout() override;
     std::string_view GetClass() const override { return "SysHorizontalLayout"; }

@@ -37,7 +37,8 @@ bool TabLayout::SelectItem(int index) {
 bool TabLayout::SelectItem(Control* page) { return SelectItem(GetItemIndex(page)); }
 
 void TabLayout::ApplyChildVisibility() {
-    for (int i = 0; i < GetCount(); ++i) GetItemAt(i)->SetInternVisible(IsVisible() && i == current_);
+    for (int i = 0; i < GetCount(); ++i)
+        GetItemAt(i)->SetInternVisible(IsVisible() && i == current_);
 }
 
 void TabLayout::LayoutChildren(const Rect& content) {

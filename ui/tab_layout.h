@@ -6,7 +6,7 @@
 namespace Lumoba::UI {
 
 class TabLayout : public Container {
-public:
+  public:
     std::string_view GetClass() const override { return "TabLayout"; }
     void* GetInterface(std::string_view name) override;
     AttributeStatus SetAttribute(std::string_view name, std::string_view value) override;
@@ -17,12 +17,12 @@ public:
     bool SelectItem(int index);
     bool SelectItem(Control* page);
 
-protected:
+  protected:
     void LayoutChildren(const Rect& content) override;
     Control* FindControlAt(Point pt) override;
     void ApplyChildVisibility() override;
 
-private:
+  private:
     int current_ = 0;
 };
 

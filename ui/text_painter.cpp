@@ -45,8 +45,8 @@ PangoContext* MeasureContext() {
 
 }  // namespace
 
-void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect, const std::string& text,
-                 const TextStyle& style) {
+void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
+                 const std::string& text, const TextStyle& style) {
     if (text.empty() || rect.IsEmpty()) return;
     LayoutPtr layout(pango_cairo_create_layout(cr));
     LayoutPtr configured = MakeLayout(pango_layout_get_context(layout.get()), window, text, style);
@@ -57,19 +57,24 @@ void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect, co
     } else {
         // One line: everything after the first line break is dropped from view.
         pango_layout_set_height(l, 0);
-        pango_layout_set_ellipsize(l, style.endEllipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+        pango_layout_set_ellipsize(l,
+                                   style.endEllipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
         if (!style.endEllipsis) pango_layout_set_width(l, -1);
     }
     int w = 0, h = 0;
     pango_layout_get_pixel_size(l, &w, &h);
     int x = rect.left;
     if (!style.wrap && !style.endEllipsis) {
-        if (style.align == Align::Center) x += (rect.Width() - w) / 2;
-        else if (style.align == Align::End) x += rect.Width() - w;
+        if (style.align == Align::Center)
+            x += (rect.Width() - w) / 2;
+        else if (style.align == Align::End)
+            x += rect.Width() - w;
     }
     int y = rect.top;
-    if (style.valign == Align::Center) y += (rect.Height() - h) / 2;
-    else if (style.valign == Align::End) y += rect.Height() - h;
+    if (style.valign == Align::Center)
+        y += (rect.Height() - h) / 2;
+    else if (style.valign == Align::End)
+        y += rect.Height() - h;
     cairo_save(cr);
     cairo_rectangle(cr, rect.left, rect.top, rect.Width(), rect.Height());
     cairo_clip(cr);

@@ -23,8 +23,8 @@ struct TextStyle {
     Align valign = Align::Center;
 };
 
-void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect, const std::string& text,
-                 const TextStyle& style);
+void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
+                 const std::string& text, const TextStyle& style);
 // The size the text needs; `maxWidth` > 0 wraps (when style.wrap) at that width.
 Size MeasureString(const WindowImplBase* window, const std::string& text, const TextStyle& style,
                    int maxWidth = 0);

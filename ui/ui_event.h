@@ -34,11 +34,11 @@ constexpr bool IsMouseEvent(UIEventType t) {
 struct UIEvent {
     UIEventType type = UIEventType::MouseMove;
     Control* sender = nullptr;
-    Point pt;                      // window client coordinates
-    unsigned modifiers = 0;        // GdkModifierType bits
-    unsigned key = 0;              // GDK key value for KeyDown
-    int wheel = 0;                 // ScrollWheel: 0 up, 1 down (as "scroll" wParam)
-    std::uint64_t timerId = 0;     // Timer
+    Point pt;                   // window client coordinates
+    unsigned modifiers = 0;     // GdkModifierType bits
+    unsigned key = 0;           // GDK key value for KeyDown
+    int wheel = 0;              // ScrollWheel: 0 up, 1 down (as "scroll" wParam)
+    std::uint64_t timerId = 0;  // Timer
     // SetCursor: the control names the cursor to show ("default", "pointer",
     // "text", "col-resize"...); nullptr keeps the arrow.
     const char* cursor = nullptr;

@@ -77,15 +77,19 @@ void VerticalLayout::LayoutChildren(const Rect& content) {
         Control* c = flow[i];
         want[i] = c->EstimateSize({content.Width(), content.Height()});
         fixed += c->GetPadding().top + c->GetPadding().bottom;
-        if (want[i].cy > 0) fixed += std::clamp(want[i].cy, c->GetMinHeight(), c->GetMaxHeight());
-        else limits.emplace_back(c->GetMinHeight(), c->GetMaxHeight());
+        if (want[i].cy > 0)
+            fixed += std::clamp(want[i].cy, c->GetMinHeight(), c->GetMaxHeight());
+        else
+            limits.emplace_back(c->GetMinHeight(), c->GetMaxHeight());
     }
     const std::vector<int> shares = DistributeStretch(content.Height() - fixed, limits);
     int y = content.top;
     if (limits.empty()) {
         const int spare = content.Height() - fixed;
-        if (childVAlign_ == Align::Center) y += spare / 2;
-        else if (childVAlign_ == Align::End) y += spare;
+        if (childVAlign_ == Align::Center)
+            y += spare / 2;
+        else if (childVAlign_ == Align::End)
+            y += spare;
     }
     std::size_t stretchIndex = 0;
     for (std::size_t i = 0; i < flow.size(); ++i) {
@@ -97,8 +101,10 @@ void VerticalLayout::LayoutChildren(const Rect& content) {
         int w = want[i].cx > 0 ? std::clamp(want[i].cx, c->GetMinWidth(), c->GetMaxWidth())
                                : std::clamp(room, c->GetMinWidth(), c->GetMaxWidth());
         int x = content.left + pad.left;
-        if (childAlign_ == Align::Center) x += (room - w) / 2;
-        else if (childAlign_ == Align::End) x += room - w;
+        if (childAlign_ == Align::Center)
+            x += (room - w) / 2;
+        else if (childAlign_ == Align::End)
+            x += room - w;
         y += pad.top;
         c->SetPos({x - scroll_.x, y - scroll_.y, x + w - scroll_.x, y + h - scroll_.y});
         y += h + pad.bottom + GetChildPadding();

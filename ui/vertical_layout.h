@@ -10,12 +10,12 @@ namespace Lumoba::UI {
 enum class Align { Start, Center, End };
 
 class VerticalLayout : public Container {
-public:
+  public:
     std::string_view GetClass() const override { return "VerticalLayout"; }
     void* GetInterface(std::string_view name) override;
     AttributeStatus SetAttribute(std::string_view name, std::string_view value) override;
 
-protected:
+  protected:
     void LayoutChildren(const Rect& content) override;
     Align childAlign_ = Align::Start;   // across the stack
     Align childVAlign_ = Align::Start;  // along the stack, when nothing stretches

@@ -79,27 +79,33 @@ Control* WindowImplBase::CreateControl(std::string_view) { return nullptr; }
 std::filesystem::path WindowImplBase::LayoutPath() const { return GetSkinFolder() / GetSkinFile(); }
 
 void WindowImplBase::ThrowMissingControl(std::string_view name) const {
-    throw LayoutError("window \"" + GetWindowClassName() + "\": essential control \"" + std::string(name) +
-                      "\" is missing from layout file " + LayoutPath().string());
+    throw LayoutError("window \"" + GetWindowClassName() + "\": essential control \"" +
+                      std::string(name) + "\" is missing from layout file " +
+                      LayoutPath().string());
 }
 
 WindowImplBase* WindowImplBase::FromGtkWindow(GtkWindow* window) {
-    return window ? static_cast<WindowImplBase*>(g_object_get_data(G_OBJECT(window), kWindowKey)) : nullptr;
+    return window ? static_cast<WindowImplBase*>(g_object_get_data(G_OBJECT(window), kWindowKey))
+                  : nullptr;
 }
 
 void WindowImplBase::LoadWindowAttributes(const LayoutNode& node) {
     const std::string origin = LayoutPath().string();
     auto bad = [&](const std::string& key, const std::string& value) {
-        return LayoutError("invalid value \"" + value + "\" of attribute \"" + key + "\" in " + origin +
-                           " line " + std::to_string(node.line) + ", <Window>");
+        return LayoutError("invalid value \"" + value + "\" of attribute \"" + key + "\" in " +
+                           origin + " line " + std::to_string(node.line) + ", <Window>");
     };
     for (const auto& [key, value] : node.attributes) {
-        if (EqualsNoCase(key, "size") || EqualsNoCase(key, "mininfo") || EqualsNoCase(key, "roundcorner")) {
+        if (EqualsNoCase(key, "size") || EqualsNoCase(key, "mininfo") ||
+            EqualsNoCase(key, "roundcorner")) {
             const auto s = ParseSize(value);
             if (!s || s->cx < 0 || s->cy < 0) throw bad(key, value);
-            if (EqualsNoCase(key, "size")) initialSize_ = *s;
-            else if (EqualsNoCase(key, "mininfo")) minSize_ = *s;
-            else roundCorner_ = *s;
+            if (EqualsNoCase(key, "size"))
+                initialSize_ = *s;
+            else if (EqualsNoCase(key, "mininfo"))
+                minSize_ = *s;
+            else
+                roundCorner_ = *s;
         } else if (EqualsNoCase(key, "caption") || EqualsNoCase(key, "sizebox")) {
             const auto r = ParseRect(value);
             if (!r) throw bad(key, value);
@@ -135,18 +141,20 @@ void WindowImplBase::Create(GtkWindow* owner, std::string_view title, WindowKind
     const LayoutNode layout = LoadLayoutFile(path);
     if (EqualsNoCase(layout.tag, "Window")) LoadWindowAttributes(layout);
     std::unique_ptr<Control> root = LayoutBuilder::Build(
-        LayoutBuilder::ControlRoot(layout, path), [this](std::string_view cls) { return CreateControl(cls); },
-        path);
+        LayoutBuilder::ControlRoot(layout, path),
+        [this](std::string_view cls) { return CreateControl(cls); }, path);
 
     owner_ = owner;
     kind_ = kind;
-    window_ = GTK_WINDOW(gtk_window_new(kind == WindowKind::Overlay ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
+    window_ = GTK_WINDOW(
+        gtk_window_new(kind == WindowKind::Overlay ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
     g_object_set_data(G_OBJECT(window_), kWindowKey, this);
     gtk_widget_set_name(GTK_WIDGET(window_), GetWindowClassName().c_str());
     gtk_window_set_title(window_, std::string(title).c_str());
     gtk_window_set_decorated(window_, FALSE);
     gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
-    gtk_window_set_default_size(window_, std::max(1, initialSize_.cx), std::max(1, initialSize_.cy));
+    gtk_window_set_default_size(window_, std::max(1, initialSize_.cx),
+                                std::max(1, initialSize_.cy));
     if (minSize_.cx > 0 || minSize_.cy > 0) {
         GdkGeometry hints{};
         hints.min_width = minSize_.cx;
@@ -155,7 +163,8 @@ void WindowImplBase::Create(GtkWindow* owner, std::string_view title, WindowKind
     }
     if (owner) gtk_window_set_transient_for(window_, owner);
     switch (kind) {
-        case WindowKind::Normal: break;
+        case WindowKind::Normal:
+            break;
         case WindowKind::Dialog:
             gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_DIALOG);
             gtk_window_set_skip_taskbar_hint(window_, TRUE);
@@ -233,7 +242,9 @@ void WindowImplBase::ShowWindow(bool show, bool focus) {
     }
 }
 
-bool WindowImplBase::IsWindowVisible() const { return window_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
+bool WindowImplBase::IsWindowVisible() const {
+    return window_ && gtk_widget_get_visible(GTK_WIDGET(window_));
+}
 
 int WindowImplBase::ShowModal() {
     if (!window_) return -1;
@@ -275,7 +286,9 @@ void WindowImplBase::DestroyNow() {
     if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
-void WindowImplBase::destroy_cb(GtkWidget*, gpointer self) { static_cast<WindowImplBase*>(self)->HandleDestroy(); }
+void WindowImplBase::destroy_cb(GtkWidget*, gpointer self) {
+    static_cast<WindowImplBase*>(self)->HandleDestroy();
+}
 
 void WindowImplBase::HandleDestroy() {
     windowHandlers_.clear();
@@ -427,16 +440,21 @@ void WindowImplBase::OnSurfaceAllocate(int width, int height) {
 
 // ---- controls ------------------------------------------------------------------
 
-Control* WindowImplBase::FindControl(std::string_view name) const { return FindByName(root_, name); }
+Control* WindowImplBase::FindControl(std::string_view name) const {
+    return FindByName(root_, name);
+}
 
-Control* WindowImplBase::FindControl(Point pt) const { return root_ ? root_->FindControlAt(pt) : nullptr; }
+Control* WindowImplBase::FindControl(Point pt) const {
+    return root_ ? root_->FindControlAt(pt) : nullptr;
+}
 
 Control* WindowImplBase::FindSubControl(Control* parent, std::string_view name) {
     return FindByName(parent, name);
 }
 
 void WindowImplBase::Invalidate(const Rect& r) {
-    if (surface_ && !inLayout_) gtk_widget_queue_draw_area(surface_, r.left, r.top, r.Width(), r.Height());
+    if (surface_ && !inLayout_)
+        gtk_widget_queue_draw_area(surface_, r.left, r.top, r.Width(), r.Height());
 }
 
 void WindowImplBase::NeedUpdate() {
@@ -446,13 +464,15 @@ void WindowImplBase::NeedUpdate() {
 void WindowImplBase::AttachNative(Control* control, GtkWidget* widget) {
     if (!surface_) return;
     if (gtk_widget_get_parent(widget) != surface_) gtk_fixed_put(GTK_FIXED(surface_), widget, 0, 0);
-    if (std::find(natives_.begin(), natives_.end(), control) == natives_.end()) natives_.push_back(control);
+    if (std::find(natives_.begin(), natives_.end(), control) == natives_.end())
+        natives_.push_back(control);
     NeedUpdate();
 }
 
 void WindowImplBase::DetachNative(Control* control, GtkWidget* widget) {
     natives_.erase(std::remove(natives_.begin(), natives_.end(), control), natives_.end());
-    if (surface_ && gtk_widget_get_parent(widget) == surface_) gtk_container_remove(GTK_CONTAINER(surface_), widget);
+    if (surface_ && gtk_widget_get_parent(widget) == surface_)
+        gtk_container_remove(GTK_CONTAINER(surface_), widget);
 }
 
 void WindowImplBase::PlaceNative(Control*) { NeedUpdate(); }
@@ -485,7 +505,8 @@ void WindowImplBase::RemoveNotify(int id) {
                          subscriptions_.end());
 }
 
-void WindowImplBase::SendNotify(Control* sender, std::string_view type, std::uint64_t wParam, std::int64_t lParam) {
+void WindowImplBase::SendNotify(Control* sender, std::string_view type, std::uint64_t wParam,
+                                std::int64_t lParam) {
     Notification n;
     n.type = std::string(type);
     n.sender = sender;
@@ -494,14 +515,16 @@ void WindowImplBase::SendNotify(Control* sender, std::string_view type, std::uin
     if (surface_ && gtk_widget_get_realized(surface_)) {
         gint x = 0, y = 0;
         GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(surface_));
-        gdk_window_get_device_position(gtk_widget_get_window(surface_), gdk_seat_get_pointer(seat), &x, &y, nullptr);
+        gdk_window_get_device_position(gtk_widget_get_window(surface_), gdk_seat_get_pointer(seat),
+                                       &x, &y, nullptr);
         n.pt = {x, y};
     }
     // Handlers may subscribe or unsubscribe while running; walk a snapshot of
     // the ids and skip those removed meanwhile.
     std::vector<int> ids;
     for (const auto& s : subscriptions_)
-        if (s.type == n.type && (s.name.empty() || (sender && s.name == sender->GetName()))) ids.push_back(s.id);
+        if (s.type == n.type && (s.name.empty() || (sender && s.name == sender->GetName())))
+            ids.push_back(s.id);
     for (int id : ids) {
         auto it = std::find_if(subscriptions_.begin(), subscriptions_.end(),
                                [id](const Subscription& s) { return s.id == id; });
@@ -631,8 +654,8 @@ GdkPixbuf* WindowImplBase::GetImage(const std::string& file) {
     GError* error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
     if (!pixbuf) {
-        g_warning("window \"%s\": cannot load image %s: %s", GetWindowClassName().c_str(), path.c_str(),
-                  error ? error->message : "");
+        g_warning("window \"%s\": cannot load image %s: %s", GetWindowClassName().c_str(),
+                  path.c_str(), error ? error->message : "");
         if (error) g_error_free(error);
     }
     images_[file] = pixbuf;
@@ -687,10 +710,14 @@ void WindowImplBase::UpdateCursor(Control* c, Point pt) {
     if (!zoomed_ && !capture_) {
         const bool l = pt.x < sizeBox_.left, r = pt.x >= w - sizeBox_.right;
         const bool t = pt.y < sizeBox_.top, b = pt.y >= h - sizeBox_.bottom;
-        if ((t && l) || (b && r)) name = (t && l) ? "nw-resize" : "se-resize";
-        else if ((t && r) || (b && l)) name = (t && r) ? "ne-resize" : "sw-resize";
-        else if (l || r) name = l ? "w-resize" : "e-resize";
-        else if (t || b) name = t ? "n-resize" : "s-resize";
+        if ((t && l) || (b && r))
+            name = (t && l) ? "nw-resize" : "se-resize";
+        else if ((t && r) || (b && l))
+            name = (t && r) ? "ne-resize" : "sw-resize";
+        else if (l || r)
+            name = l ? "w-resize" : "e-resize";
+        else if (t || b)
+            name = t ? "n-resize" : "s-resize";
     }
     if (!name && c) {
         UIEvent e;
@@ -715,22 +742,27 @@ bool WindowImplBase::HandleFrameButton(GdkEventButton* ev, Control* target) {
         const bool l = x < sizeBox_.left, r = x >= w - sizeBox_.right;
         const bool t = y < sizeBox_.top, b = y >= h - sizeBox_.bottom;
         if (l || r || t || b) {
-            GdkWindowEdge edge = t ? (l ? GDK_WINDOW_EDGE_NORTH_WEST : r ? GDK_WINDOW_EDGE_NORTH_EAST : GDK_WINDOW_EDGE_NORTH)
-                               : b ? (l ? GDK_WINDOW_EDGE_SOUTH_WEST : r ? GDK_WINDOW_EDGE_SOUTH_EAST : GDK_WINDOW_EDGE_SOUTH)
-                                   : (l ? GDK_WINDOW_EDGE_WEST : GDK_WINDOW_EDGE_EAST);
-            gtk_window_begin_resize_drag(window_, edge, 1, static_cast<int>(ev->x_root), static_cast<int>(ev->y_root),
-                                         ev->time);
+            GdkWindowEdge edge = t   ? (l   ? GDK_WINDOW_EDGE_NORTH_WEST
+                                        : r ? GDK_WINDOW_EDGE_NORTH_EAST
+                                            : GDK_WINDOW_EDGE_NORTH)
+                                 : b ? (l   ? GDK_WINDOW_EDGE_SOUTH_WEST
+                                        : r ? GDK_WINDOW_EDGE_SOUTH_EAST
+                                            : GDK_WINDOW_EDGE_SOUTH)
+                                     : (l ? GDK_WINDOW_EDGE_WEST : GDK_WINDOW_EDGE_EAST);
+            gtk_window_begin_resize_drag(window_, edge, 1, static_cast<int>(ev->x_root),
+                                         static_cast<int>(ev->y_root), ev->time);
             return true;
         }
     }
-    const bool inCaption = caption_.bottom > caption_.top && x >= caption_.left && x < w - caption_.right &&
-                           y >= caption_.top && y < caption_.bottom;
+    const bool inCaption = caption_.bottom > caption_.top && x >= caption_.left &&
+                           x < w - caption_.right && y >= caption_.top && y < caption_.bottom;
     if (!inCaption || (target && !target->IsCaption())) return false;
     if (ev->type == GDK_2BUTTON_PRESS) {
         if (sizeBox_ != Rect{}) zoomed_ ? Restore() : Maximize();
         return true;
     }
-    gtk_window_begin_move_drag(window_, 1, static_cast<int>(ev->x_root), static_cast<int>(ev->y_root), ev->time);
+    gtk_window_begin_move_drag(window_, 1, static_cast<int>(ev->x_root),
+                               static_cast<int>(ev->y_root), ev->time);
     return true;
 }
 
@@ -751,8 +783,10 @@ gboolean WindowImplBase::button_press_cb(GtkWidget*, GdkEventButton* ev, gpointe
             target->DoEvent(e);
             return TRUE;
         }
-        if (target->IsFocusable()) w->SetFocus(target);
-        else if (w->focus_ && w->focus_->GetNativeWidget()) w->SetFocus(nullptr);
+        if (target->IsFocusable())
+            w->SetFocus(target);
+        else if (w->focus_ && w->focus_->GetNativeWidget())
+            w->SetFocus(nullptr);
         if (!w->root_) return TRUE;
         target = w->FindControl(pt);  // focus handlers may have changed the tree
         if (!target) return TRUE;
@@ -825,9 +859,12 @@ gboolean WindowImplBase::surface_enter_cb(GtkWidget*, GdkEventCrossing*, gpointe
 gboolean WindowImplBase::scroll_cb(GtkWidget*, GdkEventScroll* ev, gpointer self) {
     auto* w = static_cast<WindowImplBase*>(self);
     int direction = -1;
-    if (ev->direction == GDK_SCROLL_UP) direction = 0;
-    else if (ev->direction == GDK_SCROLL_DOWN) direction = 1;
-    else if (ev->direction == GDK_SCROLL_SMOOTH) direction = ev->delta_y > 0 ? 1 : ev->delta_y < 0 ? 0 : -1;
+    if (ev->direction == GDK_SCROLL_UP)
+        direction = 0;
+    else if (ev->direction == GDK_SCROLL_DOWN)
+        direction = 1;
+    else if (ev->direction == GDK_SCROLL_SMOOTH)
+        direction = ev->delta_y > 0 ? 1 : ev->delta_y < 0 ? 0 : -1;
     if (direction < 0) return TRUE;
     const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
     Control* target = w->FindControl(pt);
@@ -859,7 +896,8 @@ gboolean WindowImplBase::key_press_cb(GtkWidget*, GdkEventKey* ev, gpointer self
         case GDK_KEY_ISO_Left_Tab:
             w->FocusNext(!(ev->state & GDK_SHIFT_MASK) && ev->keyval != GDK_KEY_ISO_Left_Tab);
             return TRUE;
-        default: break;
+        default:
+            break;
     }
     if (w->focus_) {
         UIEvent e;
@@ -899,7 +937,8 @@ gboolean WindowImplBase::configure_cb(GtkWidget*, GdkEventConfigure*, gpointer s
     return FALSE;
 }
 
-gboolean WindowImplBase::query_tooltip_cb(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tip, gpointer self) {
+gboolean WindowImplBase::query_tooltip_cb(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tip,
+                                          gpointer self) {
     auto* w = static_cast<WindowImplBase*>(self);
     for (Control* c = w->FindControl(Point{x, y}); c; c = c->GetParent()) {
         if (c->GetToolTip().empty()) continue;

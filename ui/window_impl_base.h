@@ -55,7 +55,7 @@ enum class WindowKind {
 };
 
 class WindowImplBase {
-public:
+  public:
     using NotifyHandler = std::function<void(Notification&)>;
 
     WindowImplBase();
@@ -207,12 +207,12 @@ public:
     // Internal: the surface's allocation changed.
     void OnSurfaceAllocate(int width, int height);
 
-protected:
+  protected:
     // The layout file path (skin folder + skin file).
     std::filesystem::path LayoutPath() const;
     [[noreturn]] void ThrowMissingControl(std::string_view name) const;
 
-private:
+  private:
     static gboolean draw_cb(GtkWidget*, cairo_t*, gpointer);
     static gboolean draw_after_cb(GtkWidget*, cairo_t*, gpointer);
     static gboolean button_press_cb(GtkWidget*, GdkEventButton*, gpointer);

@@ -1,7 +1,7 @@
 // The message boxes, prompts and small windows, driven as a user would: a
 // timeout clicks a button or presses Enter in the open window.
-#include <gtest/gtest.h>
 #include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -25,7 +25,7 @@ using namespace Lumoba;
 namespace {
 
 class DialogsTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
@@ -50,20 +50,23 @@ void WhenShown(const std::string& className, std::function<void(UI::WindowImplBa
         std::function<void(UI::WindowImplBase&)> action;
         int tries = 0;
     };
-    g_timeout_add(50, [](gpointer data) -> gboolean {
-        auto* job = static_cast<Job*>(data);
-        if (auto* w = FindWindow(job->cls)) {
-            job->action(*w);
-            delete job;
-            return G_SOURCE_REMOVE;
-        }
-        if (++job->tries > 100) {
-            ADD_FAILURE() << "window " << job->cls << " never showed";
-            delete job;
-            return G_SOURCE_REMOVE;
-        }
-        return G_SOURCE_CONTINUE;
-    }, new Job{className, std::move(action)});
+    g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            if (auto* w = FindWindow(job->cls)) {
+                job->action(*w);
+                delete job;
+                return G_SOURCE_REMOVE;
+            }
+            if (++job->tries > 100) {
+                ADD_FAILURE() << "window " << job->cls << " never showed";
+                delete job;
+                return G_SOURCE_REMOVE;
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        new Job{className, std::move(action)});
 }
 
 void Click(UI::WindowImplBase& w, const std::string& name) {
@@ -89,7 +92,8 @@ void PressEnter(UI::WindowImplBase& w) {
     ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w.GetGtkWindow()))));
     ev->key.keyval = GDK_KEY_Return;
     ev->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_set_device(
+        ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(GTK_WIDGET(w.GetGtkWindow()), ev);
     gdk_event_free(ev);
 }
@@ -115,7 +119,8 @@ TEST_F(DialogsTest, MessageBoxResults) {
         {"enter on cancelBtn", 1,
          [](auto& w) {
              // The visible Cancel of the OK/Cancel page.
-             auto& page = *static_cast<UI::Container*>(w.template RequireControl<UI::TabLayout>("switch").GetItemAt(1));
+             auto& page = *static_cast<UI::Container*>(
+                 w.template RequireControl<UI::TabLayout>("switch").GetItemAt(1));
              page.GetItemAt(1)->SetFocus();
              PressEnter(w);
          },
@@ -149,7 +154,8 @@ TEST_F(DialogsTest, MessageBoxShowsMarkupTextAndPage) {
 TEST_F(DialogsTest, PromptAnswers) {
     for (auto [button, expected] : {std::pair{"okBtn", 1}, std::pair{"cancelBtn", 2}}) {
         int result = -1;
-        WhenShown("DeleteAccount", [button = std::string(button)](UI::WindowImplBase& w) { Click(w, button); });
+        WhenShown("DeleteAccount",
+                  [button = std::string(button)](UI::WindowImplBase& w) { Click(w, button); });
         Dialog::CPromptDlg dlg("<c #666666>清理内存</c>", &result, true);
         EXPECT_EQ(result, expected) << button;
     }
@@ -173,10 +179,13 @@ TEST_F(DialogsTest, ExitPromptOptionWritesPopConfirm) {
 
 void RunFor(int ms) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add(ms, [](gpointer l) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(l));
-        return G_SOURCE_REMOVE;
-    }, loop);
+    g_timeout_add(
+        ms,
+        [](gpointer l) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(l));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
     g_main_loop_run(loop);
     g_main_loop_unref(loop);
 }
@@ -217,8 +226,8 @@ TEST_F(DialogsTest, TabMenuEntriesByTabId) {
         bool hasOpenSmall, hasCloseTab, hasLock;
         int height;
     };
-    for (const Case& c : {Case{0, false, false, false, 206 - 99}, Case{3, false, true, true, 206 - 33},
-                          Case{7, true, true, true, 206}}) {
+    for (const Case& c : {Case{0, false, false, false, 206 - 99},
+                          Case{3, false, true, true, 206 - 33}, Case{7, true, true, true, 206}}) {
         UI::Control tab;
         tab.SetTag(static_cast<std::uintptr_t>(c.id));
         auto* menu = Dialog::CPopTabMenu::Open(nullptr, {10, 10}, &tab, {});

@@ -18,18 +18,18 @@
 #include "ui/horizontal_layout.h"
 #include "ui/label.h"
 #include "ui/login_layout.h"
+#include "ui/option.h"
 #include "ui/special_button_ui.h"
 #include "ui/special_option_ui.h"
 #include "ui/sys_horizontal_layout.h"
 #include "ui/tab_layout.h"
-#include "ui/option.h"
 
 using namespace Lumoba;
 
 namespace {
 
 class DemoFrame : public UI::WindowImplBase {
-public:
+  public:
     std::string GetWindowClassName() const override { return "LumobaMainFrame"; }
     std::string GetSkinFile() const override { return "main_frame.xml"; }
     UI::Control* CreateControl(std::string_view c) override {
@@ -54,8 +54,9 @@ public:
             auto* left = new UI::Control;
             left->SetAttributeList("width=\"7\" bkimage=\"MAIN_TAB_" + kind + "_LEFT_BG.png\"");
             auto* body = new UI::Label;
-            body->SetAttributeList("bkimage=\"MAIN_TAB_" + kind + "_BG.png\" textpadding=\"6,3,0,0\" text=\"" +
-                                   title + "\" endellipsis=\"true\" textcolor=\"" +
+            body->SetAttributeList("bkimage=\"MAIN_TAB_" + kind +
+                                   "_BG.png\" textpadding=\"6,3,0,0\" text=\"" + title +
+                                   "\" endellipsis=\"true\" textcolor=\"" +
                                    (active ? "#FF333333" : "#FFD8DCE6") + "\"");
             auto* right = new UI::Control;
             right->SetAttributeList("width=\"7\" bkimage=\"MAIN_TAB_" + kind + "_RIGHT_BG.png\"");
@@ -65,8 +66,10 @@ public:
             strip->Add(tab);
         }
         auto* add = new UI::Button;
-        add->SetAttributeList("width=\"35\" height=\"33\" normalimage=\"file='MAIN_BTN_TAB_ADD.png' source='0,0,35,33'\" "
-                              "hotimage=\"file='MAIN_BTN_TAB_ADD.png' source='35,0,70,33'\"");
+        add->SetAttributeList(
+            "width=\"35\" height=\"33\" normalimage=\"file='MAIN_BTN_TAB_ADD.png' "
+            "source='0,0,35,33'\" "
+            "hotimage=\"file='MAIN_BTN_TAB_ADD.png' source='35,0,70,33'\"");
         strip->Add(add);
         FindControl("accountFolderLayout")->SetVisible(true);
         FindControl<UI::Option>("btnAccountBox")->Selected(true, false);
@@ -92,39 +95,46 @@ int main(int argc, char** argv) {
     if (what == "main-max") {
         frame.SetRoundCorner({0, 0});
         frame.RequireControl("bg").SetAttributeList(
-            "inset=\"0,0,0,0\" bkimage=\"file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' corner='10,10,10,10'\"");
+            "inset=\"0,0,0,0\" bkimage=\"file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' "
+            "corner='10,10,10,10'\"");
         frame.RequireControl<UI::TabLayout>("switchMaxAndRestore").SelectItem(1);
     }
     GtkWindow* owner = frame.GetGtkWindow();
-    g_timeout_add(300, [](gpointer data) -> gboolean {
-        auto* args = static_cast<std::pair<std::string, GtkWindow*>*>(data);
-        const std::string& w = args->first;
-        GtkWindow* o = args->second;
-        if (w == "msgbox") {
-            int r = -1;
-            Dialog::MyMessageBox(o, 1, "<c #666666>您确定要删除该组？组内帐号<n>将移动到 </c><c #333333><b>未分组帐号</b></c><c #666666>!", &r, 0);
-        } else if (w == "prompt") {
-            int r = -1;
-            Dialog::CPromptDlg("<c #666666>清理内存</c>", &r, true, o);
-        } else if (w == "exit") {
-            int r = -1;
-            Dialog::CExitPromptDlg dlg(&r, o);
-        } else if (w == "about") {
-            Dialog::CAboutDlg::GetOrCreate("v1.02.03", o).ShowCentred();
-        } else if (w == "status") {
-            auto& s = Dialog::CStatusTextDlg::Instance();
-            s.CreateFor(o);
-            s.SetStatusText("https://games.lumoba.example/play?id=42");
-            s.SetProgress(50, 200);
-        } else if (w == "fullscreen") {
-            Dialog::CFullscreenPrompt::Instance(o).ShowPrompt();
-        } else if (w == "poptab") {
-            auto* tab = new UI::Control;
-            tab->SetTag(7);
-            Dialog::CPopTabMenu::Open(o, {300, 60}, tab, {});
-        }
-        return G_SOURCE_REMOVE;
-    }, new std::pair<std::string, GtkWindow*>(what, owner));
+    g_timeout_add(
+        300,
+        [](gpointer data) -> gboolean {
+            auto* args = static_cast<std::pair<std::string, GtkWindow*>*>(data);
+            const std::string& w = args->first;
+            GtkWindow* o = args->second;
+            if (w == "msgbox") {
+                int r = -1;
+                Dialog::MyMessageBox(o, 1,
+                                     "<c #666666>您确定要删除该组？组内帐号<n>将移动到 </c><c "
+                                     "#333333><b>未分组帐号</b></c><c #666666>!",
+                                     &r, 0);
+            } else if (w == "prompt") {
+                int r = -1;
+                Dialog::CPromptDlg("<c #666666>清理内存</c>", &r, true, o);
+            } else if (w == "exit") {
+                int r = -1;
+                Dialog::CExitPromptDlg dlg(&r, o);
+            } else if (w == "about") {
+                Dialog::CAboutDlg::GetOrCreate("v1.02.03", o).ShowCentred();
+            } else if (w == "status") {
+                auto& s = Dialog::CStatusTextDlg::Instance();
+                s.CreateFor(o);
+                s.SetStatusText("https://games.lumoba.example/play?id=42");
+                s.SetProgress(50, 200);
+            } else if (w == "fullscreen") {
+                Dialog::CFullscreenPrompt::Instance(o).ShowPrompt();
+            } else if (w == "poptab") {
+                auto* tab = new UI::Control;
+                tab->SetTag(7);
+                Dialog::CPopTabMenu::Open(o, {300, 60}, tab, {});
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new std::pair<std::string, GtkWindow*>(what, owner));
     gtk_main();
     return 0;
 }

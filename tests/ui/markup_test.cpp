@@ -1,4 +1,6 @@
 // The inline text markup and the attribute-string parsers (no display needed).
+#include "ui/markup.h"
+
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
@@ -8,7 +10,6 @@
 #include "ui/attribute_list.h"
 #include "ui/attribute_value.h"
 #include "ui/image_spec.h"
-#include "ui/markup.h"
 
 using namespace Lumoba::UI;
 
@@ -28,7 +29,8 @@ class MarkupTest : public ::testing::TestWithParam<MarkupCase> {};
 
 TEST_P(MarkupTest, ConvertsToValidPango) {
     const auto& c = GetParam();
-    const std::string out = MarkupToPango(c.input, [](int id) { return id == 1 ? std::string("Sans Bold 14px") : ""; });
+    const std::string out =
+        MarkupToPango(c.input, [](int id) { return id == 1 ? std::string("Sans Bold 14px") : ""; });
     EXPECT_EQ(out, c.pango);
     EXPECT_TRUE(IsValidPango(out)) << out;
     EXPECT_EQ(MarkupToPlainText(c.input), c.plain);
@@ -37,27 +39,32 @@ TEST_P(MarkupTest, ConvertsToValidPango) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkupTest,
     ::testing::Values(
-        MarkupCase{"<c #666666>功能暂未实现</c>", "<span foreground=\"#666666\">功能暂未实现</span>", "功能暂未实现"},
-        MarkupCase{"a<n>b", "a\nb", "a\nb"},
-        MarkupCase{"<b>x</b>", "<b>x</b>", "x"},
+        MarkupCase{"<c #666666>功能暂未实现</c>",
+                   "<span foreground=\"#666666\">功能暂未实现</span>", "功能暂未实现"},
+        MarkupCase{"a<n>b", "a\nb", "a\nb"}, MarkupCase{"<b>x</b>", "<b>x</b>", "x"},
         MarkupCase{"<f 1>big</f>", "<span font_desc=\"Sans Bold 14px\">big</span>", "big"},
         MarkupCase{"<f 9>unknown font</f>", "<span>unknown font</span>", "unknown font"},
         // A spec text with a stray ">" and an unclosed colour at the end.
-        MarkupCase{"<c #666666>删除后帐号将不可恢复></c>!", "<span foreground=\"#666666\">删除后帐号将不可恢复&gt;</span>!",
+        MarkupCase{"<c #666666>删除后帐号将不可恢复></c>!",
+                   "<span foreground=\"#666666\">删除后帐号将不可恢复&gt;</span>!",
                    "删除后帐号将不可恢复>!"},
-        MarkupCase{"<c #333333><b>未分组</b></c><c #666666>!", "<span foreground=\"#333333\"><b>未分组</b></span><span foreground=\"#666666\">!</span>",
+        MarkupCase{"<c #333333><b>未分组</b></c><c #666666>!",
+                   "<span foreground=\"#333333\"><b>未分组</b></span><span "
+                   "foreground=\"#666666\">!</span>",
                    "未分组!"},
         MarkupCase{"a < b & c", "a &lt; b &amp; c", "a < b & c"},
         MarkupCase{"<script>x</script>", "&lt;script&gt;x&lt;/script&gt;", "<script>x</script>"},
         MarkupCase{"</b>stray close", "stray close", "stray close"},
-        MarkupCase{"<b><c #FF0000>x</b>y</c>", "<b><span foreground=\"#FF0000\">x</span></b>y", "xy"},
+        MarkupCase{"<b><c #FF0000>x</b>y</c>", "<b><span foreground=\"#FF0000\">x</span></b>y",
+                   "xy"},
         MarkupCase{"<c nonsense>x</c>", "<span>x</span>", "x"},
         MarkupCase{"<c #80FF0000>alpha</c>", "<span foreground=\"#FF0000\">alpha</span>", "alpha"},
         MarkupCase{"\"quoted\" 'x'", "&quot;quoted&quot; &apos;x&apos;", "\"quoted\" 'x'"}));
 
 TEST(MarkupFuzz, AlwaysWellFormed) {
-    const std::vector<std::string> parts = {"<c #666666>", "</c>", "<b>", "</b>", "<n>", "<f 1>", "</f>", "<",
-                                            ">", "&", "文字", "<i>", "</u>", "<c", "x"};
+    const std::vector<std::string> parts = {"<c #666666>", "</c>", "<b>",  "</b>", "<n>",
+                                            "<f 1>",       "</f>", "<",    ">",    "&",
+                                            "文字",        "<i>",  "</u>", "<c",   "x"};
     unsigned seed = 7;
     for (int round = 0; round < 2000; ++round) {
         std::string text;
@@ -82,24 +89,24 @@ TEST_P(AttributeListTest, Parses) {
     std::string error;
     const auto parsed = ParseAttributeList(GetParam().text, &error);
     ASSERT_EQ(parsed.has_value(), GetParam().ok) << error;
-    if (parsed) EXPECT_EQ(*parsed, GetParam().expected);
-    else EXPECT_FALSE(error.empty());
+    if (parsed)
+        EXPECT_EQ(*parsed, GetParam().expected);
+    else
+        EXPECT_FALSE(error.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttributeListTest,
-    ::testing::Values(
-        ListCase{"width=\"17\" bkimage=\"file='X.png' source='0,0,17,18'\"", true,
-                 {{"width", "17"}, {"bkimage", "file='X.png' source='0,0,17,18'"}}},
-        ListCase{"  a = 'v w'  ", true, {{"a", "v w"}}},
-        ListCase{"", true, {}},
-        ListCase{"width=17", false, {}},
-        ListCase{"width=\"17", false, {}},
-        ListCase{"=\"x\"", false, {}},
-        ListCase{"width", false, {}}));
+    ::testing::Values(ListCase{"width=\"17\" bkimage=\"file='X.png' source='0,0,17,18'\"",
+                               true,
+                               {{"width", "17"}, {"bkimage", "file='X.png' source='0,0,17,18'"}}},
+                      ListCase{"  a = 'v w'  ", true, {{"a", "v w"}}}, ListCase{"", true, {}},
+                      ListCase{"width=17", false, {}}, ListCase{"width=\"17", false, {}},
+                      ListCase{"=\"x\"", false, {}}, ListCase{"width", false, {}}));
 
 TEST(ImageSpecTest, ReadsReferences) {
-    auto s = ParseImageSpec("file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' corner='10,10,10,10'");
+    auto s =
+        ParseImageSpec("file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' corner='10,10,10,10'");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->file, "MESSAGE_MAIN_BG.png");
     EXPECT_EQ(s->source, (Rect{6, 6, 1087, 494}));
@@ -108,8 +115,8 @@ TEST(ImageSpecTest, ReadsReferences) {
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->file, "MAIN_TAB_NORMAL_BG.png");
     EXPECT_TRUE(ParseImageSpec("")->IsEmpty());
-    for (const char* bad : {"file='x.png' source='a,b'", "file='x.png' wobble='1'", "source='0,0,1,1'",
-                            "file='x.png' fade='300'", "file='x.png"})
+    for (const char* bad : {"file='x.png' source='a,b'", "file='x.png' wobble='1'",
+                            "source='0,0,1,1'", "file='x.png' fade='300'", "file='x.png"})
         EXPECT_FALSE(ParseImageSpec(bad)) << bad;
 }
 

@@ -24,7 +24,7 @@ using namespace Lumoba::UI;
 namespace {
 
 class TestWindow : public WindowImplBase {
-public:
+  public:
     explicit TestWindow(std::string file, std::vector<std::string> essential = {})
         : file_(std::move(file)), essential_(std::move(essential)) {}
     std::string GetWindowClassName() const override { return "TestWindow"; }
@@ -38,20 +38,22 @@ public:
     void InitWindow() override {
         for (const auto& name : essential_) RequireControl(name);
     }
-    void Notify(Notification& n) override { seen.push_back(n.type + ":" + (n.sender ? n.sender->GetName() : "")); }
+    void Notify(Notification& n) override {
+        seen.push_back(n.type + ":" + (n.sender ? n.sender->GetName() : ""));
+    }
     void OnFinalMessage() override {
         if (onFinal) onFinal();
     }
     std::vector<std::string> seen;
     std::function<void()> onFinal;
 
-private:
+  private:
     std::string file_;
     std::vector<std::string> essential_;
 };
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { gtk_init(nullptr, nullptr); }
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("lumoba-ui-" + std::to_string(getpid()));
@@ -59,13 +61,18 @@ protected:
         WindowImplBase::SetSkinRoot(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    void Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+    }
     static void Run(int ms) {
         GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-        g_timeout_add(ms, [](gpointer l) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(l));
-            return G_SOURCE_REMOVE;
-        }, loop);
+        g_timeout_add(
+            ms,
+            [](gpointer l) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(l));
+                return G_SOURCE_REMOVE;
+            },
+            loop);
         g_main_loop_run(loop);
         g_main_loop_unref(loop);
     }
@@ -82,15 +89,24 @@ struct ErrorCase {
 TEST_F(WindowTest, LayoutErrorsAreClear) {
     const std::vector<ErrorCase> cases = {
         {"missing file", nullptr, {}, {"cannot read layout file", "bad.xml"}},
-        {"malformed", "<Window><VerticalLayout></Window>", {}, {"malformed layout file", "bad.xml"}},
-        {"unknown class", "<Window>\n<VerticalLayout>\n<Frobnicator name=\"x\"/></VerticalLayout></Window>", {},
+        {"malformed",
+         "<Window><VerticalLayout></Window>",
+         {},
+         {"malformed layout file", "bad.xml"}},
+        {"unknown class",
+         "<Window>\n<VerticalLayout>\n<Frobnicator name=\"x\"/></VerticalLayout></Window>",
+         {},
          {"unknown control class \"Frobnicator\"", "bad.xml line 3", "name=\"x\""}},
-        {"bad value", "<Window><Button name=\"b\" width=\"wide\"/></Window>", {},
+        {"bad value",
+         "<Window><Button name=\"b\" width=\"wide\"/></Window>",
+         {},
          {"invalid value \"wide\"", "\"width\"", "name=\"b\""}},
         {"two roots", "<Window><Control/><Control/></Window>", {}, {"exactly one root control"}},
         {"children of a leaf", "<Button><Label/></Button>", {}, {"cannot hold children"}},
-        {"missing essential", "<Window><VerticalLayout><Button name=\"ok\"/></VerticalLayout></Window>",
-         {"ok", "cancelBtn"}, {"essential control \"cancelBtn\"", "bad.xml", "TestWindow"}},
+        {"missing essential",
+         "<Window><VerticalLayout><Button name=\"ok\"/></VerticalLayout></Window>",
+         {"ok", "cancelBtn"},
+         {"essential control \"cancelBtn\"", "bad.xml", "TestWindow"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -101,7 +117,8 @@ TEST_F(WindowTest, LayoutErrorsAreClear) {
             w.Create(nullptr, "t");
             ADD_FAILURE() << "no error";
         } catch (const LayoutError& e) {
-            for (const auto& part : c.mustMention) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+            for (const auto& part : c.mustMention)
+                EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
         }
         EXPECT_FALSE(w.IsCreated());
     }
@@ -122,18 +139,22 @@ void SendButton(WindowImplBase& w, GdkEventType type, Point pt) {
     ev->button.y = pt.y;
     ev->button.button = 1;
     ev->button.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gdk_event_set_device(
+        ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_widget_event(w.GetSurface(), ev);
     gdk_event_free(ev);
 }
 
-Point Centre(Control* c) { return {(c->GetPos().left + c->GetPos().right) / 2, (c->GetPos().top + c->GetPos().bottom) / 2}; }
+Point Centre(Control* c) {
+    return {(c->GetPos().left + c->GetPos().right) / 2, (c->GetPos().top + c->GetPos().bottom) / 2};
+}
 
 TEST_F(WindowTest, PointerInputSendsNotifications) {
     Write("n.xml",
           "<Window size=\"300,200\"><VerticalLayout>"
           "<Button name=\"ok\" height=\"40\" text=\"OK\"/>"
-          "<HorizontalLayout height=\"40\"><Option name=\"a\" group=\"g\" selected=\"true\"/><Option name=\"b\" group=\"g\"/></HorizontalLayout>"
+          "<HorizontalLayout height=\"40\"><Option name=\"a\" group=\"g\" "
+          "selected=\"true\"/><Option name=\"b\" group=\"g\"/></HorizontalLayout>"
           "<Control/></VerticalLayout></Window>");
     TestWindow w("n.xml");
     w.Create(nullptr, "t");
@@ -184,7 +205,8 @@ TEST_F(WindowTest, WindowInitOnceAndTimers) {
 }
 
 TEST_F(WindowTest, AttributeListsAtRunTime) {
-    Write("a.xml", "<Window><HorizontalLayout><Button name=\"b\"/><Control/></HorizontalLayout></Window>");
+    Write("a.xml",
+          "<Window><HorizontalLayout><Button name=\"b\"/><Control/></HorizontalLayout></Window>");
     TestWindow w("a.xml");
     w.Create(nullptr, "t");
     auto* b = w.FindControl<Button>("b");
@@ -225,7 +247,8 @@ int RedPixels(Control* c) {
 TEST_F(WindowTest, MarkupIsRenderedNotShownRaw) {
     Write("m.xml",
           "<Window size=\"300,80\"><VerticalLayout>"
-          "<Label name=\"html\" height=\"40\" showhtml=\"true\" text=\"&lt;c #FF0000&gt;红色文字&lt;/c&gt;\"/>"
+          "<Label name=\"html\" height=\"40\" showhtml=\"true\" text=\"&lt;c "
+          "#FF0000&gt;红色文字&lt;/c&gt;\"/>"
           "<Label name=\"plain\" height=\"40\" text=\"&lt;c #FF0000&gt;红色文字&lt;/c&gt;\"/>"
           "</VerticalLayout></Window>");
     TestWindow w("m.xml");
@@ -254,9 +277,12 @@ TEST_F(WindowTest, SelfDeletingWindow) {
 TEST_F(WindowTest, SeparatorPairMovesTogether) {
     Write("s.xml",
           "<Window size=\"600,200\"><VerticalLayout>"
-          "<HorizontalLayout height=\"40\"><SysHorizontalLayout name=\"splitHead\" width=\"200\" sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
-          "<HorizontalLayout height=\"40\"><SysHorizontalLayout name=\"splitBody\" width=\"200\" sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
-          "<HorizontalLayout height=\"40\"><SysHorizontalLayout name=\"third\" width=\"200\" sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
+          "<HorizontalLayout height=\"40\"><SysHorizontalLayout name=\"splitHead\" width=\"200\" "
+          "sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
+          "<HorizontalLayout height=\"40\"><SysHorizontalLayout name=\"splitBody\" width=\"200\" "
+          "sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
+          "<HorizontalLayout height=\"40\"><SysHorizontalLayout name=\"third\" width=\"200\" "
+          "sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
           "</VerticalLayout></Window>");
     TestWindow w("s.xml");
     w.Create(nullptr, "t");
@@ -297,7 +323,8 @@ TEST_F(WindowTest, SpecialControls) {
     TestWindow w("c.xml");
     w.Create(nullptr, "t");
     w.LayoutNow();
-    for (auto [name, cursor] : {std::pair<const char*, const char*>{"plain", "pointer"}, {"special", nullptr}}) {
+    for (auto [name, cursor] :
+         {std::pair<const char*, const char*>{"plain", "pointer"}, {"special", nullptr}}) {
         UIEvent e;
         e.type = UIEventType::SetCursor;
         e.pt = Centre(w.FindControl(name));
