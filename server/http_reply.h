@@ -24,7 +24,8 @@ void SendBody(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::
 // A short plain-text reply for a status (404, 405, 413, ...).
 void SendStatus(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::HTTPStatus status);
 
-// The request body when it is at most `maxBytes`; nullopt when it is longer.
+// The request body when it is at most `maxBytes`; nullopt when it is longer (the
+// connection should then be closed after the answer, which SendStatus does for 413).
 std::optional<std::string> ReadBody(Poco::Net::HTTPServerRequest& request, std::size_t maxBytes);
 
 }  // namespace Lumoba::Server

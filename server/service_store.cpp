@@ -230,12 +230,18 @@ StoreResult<UserRecord> ServiceStore::FindUserByName(const std::string& userName
 
 StoreResult<UserRecord> ServiceStore::FindUserById(std::int64_t userId) {
     std::lock_guard lock(m_mutex);
+    if (const auto it = m_userCache.find(userId); it != m_userCache.end()) {
+        return {StoreStatus::Ok, it->second};
+    }
     try {
         std::vector<std::string> names, nicks, hashes;
         *m_session << "SELECT user_name, nick_name, password_hash FROM users WHERE id = ?",
             use(userId), into(names), into(nicks), into(hashes), now;
         if (names.empty()) return {StoreStatus::NotFound, {}};
-        return {StoreStatus::Ok, UserRecord{userId, names[0], nicks[0], hashes[0]}};
+        UserRecord user{userId, names[0], nicks[0], hashes[0]};
+        if (m_userCache.size() >= kMaxCachedUsers) m_userCache.clear();
+        m_userCache.emplace(userId, user);
+        return {StoreStatus::Ok, std::move(user)};
     } catch (const Poco::Exception& e) {
         return Failed<UserRecord>(e, "user lookup");
     }
@@ -243,6 +249,9 @@ StoreResult<UserRecord> ServiceStore::FindUserById(std::int64_t userId) {
 
 StoreResult<Json::Value> ServiceStore::AccountTree(std::int64_t userId) {
     std::lock_guard lock(m_mutex);
+    if (const auto it = m_treeCache.find(userId); it != m_treeCache.end()) {
+        return {StoreStatus::Ok, it->second};
+    }
     try {
         std::vector<std::int64_t> groupIds, groupTimes;
         std::vector<std::string> groupTitles;
@@ -270,6 +279,8 @@ StoreResult<Json::Value> ServiceStore::AccountTree(std::int64_t userId) {
         }
         Json::Value tree(Json::objectValue);
         tree["accountGroups"] = std::move(groupList);
+        if (m_treeCache.size() >= kMaxCachedUsers) m_treeCache.clear();
+        m_treeCache.emplace(userId, tree);
         return {StoreStatus::Ok, std::move(tree)};
     } catch (const Poco::Exception& e) {
         return Failed<Json::Value>(e, "account tree");
@@ -328,6 +339,7 @@ std::optional<Json::Value> ServiceStore::AccountRecordLocked(std::int64_t userId
 
 StoreResult<Json::Value> ServiceStore::SaveGroup(std::int64_t userId, const std::string& title) {
     std::lock_guard lock(m_mutex);
+    ForgetTreeLocked(userId);
     try {
         if (auto existing = FindGroupIdLocked(userId, title)) {
             return {StoreStatus::Ok, *GroupRecordLocked(userId, *existing)};
@@ -347,6 +359,7 @@ StoreResult<Json::Value> ServiceStore::SaveGroup(std::int64_t userId, const std:
 StoreResult<Json::Value> ServiceStore::UpdateGroup(std::int64_t userId, std::int64_t groupId,
                                                    const std::string& title) {
     std::lock_guard lock(m_mutex);
+    ForgetTreeLocked(userId);
     try {
         if (!GroupBelongsToUserLocked(userId, groupId)) return {StoreStatus::NotFound, {}};
         if (auto other = FindGroupIdLocked(userId, title); other && *other != groupId) {
@@ -367,6 +380,7 @@ StoreResult<Json::Value> ServiceStore::DeleteGroup(std::int64_t userId,
                                                    std::optional<std::int64_t> groupId,
                                                    const std::optional<std::string>& title) {
     std::lock_guard lock(m_mutex);
+    ForgetTreeLocked(userId);
     Poco::Data::Session& s = *m_session;
     try {
         std::optional<std::int64_t> target;
@@ -419,6 +433,7 @@ StoreResult<Json::Value> ServiceStore::DeleteGroup(std::int64_t userId,
 StoreResult<Json::Value> ServiceStore::SaveAccount(std::int64_t userId,
                                                    const AccountFields& fields) {
     std::lock_guard lock(m_mutex);
+    ForgetTreeLocked(userId);
     try {
         std::optional<std::int64_t> group;
         if (fields.accountGroupId && GroupBelongsToUserLocked(userId, *fields.accountGroupId)) {
@@ -450,6 +465,7 @@ StoreResult<Json::Value> ServiceStore::SaveAccount(std::int64_t userId,
 StoreResult<Json::Value> ServiceStore::UpdateAccount(std::int64_t userId, std::int64_t childId,
                                                      const AccountFields& fields) {
     std::lock_guard lock(m_mutex);
+    ForgetTreeLocked(userId);
     try {
         auto current = AccountRecordLocked(userId, childId);
         if (!current) return {StoreStatus::NotFound, {}};
@@ -481,6 +497,7 @@ StoreResult<Json::Value> ServiceStore::UpdateAccount(std::int64_t userId, std::i
 
 StoreResult<Json::Value> ServiceStore::DeleteAccount(std::int64_t userId, std::int64_t childId) {
     std::lock_guard lock(m_mutex);
+    ForgetTreeLocked(userId);
     try {
         auto current = AccountRecordLocked(userId, childId);
         if (!current) return {StoreStatus::NotFound, {}};

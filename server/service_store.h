@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace Poco::Data {
 class Session;
@@ -97,8 +98,18 @@ private:
     std::optional<Json::Value> GroupRecordLocked(std::int64_t userId, std::int64_t groupId);
     std::optional<Json::Value> AccountRecordLocked(std::int64_t userId, std::int64_t childId);
 
+    // Every change of a user's groups or accounts goes through this before it commits.
+    void ForgetTreeLocked(std::int64_t userId) { m_treeCache.erase(userId); }
+
+    // account.get is by far the most frequent call (every sign-in, every refresh) and
+    // its answer changes only through this class, so answers are kept until a change.
+    // Users are never deleted, so a found user stays valid. Both caches are bounded.
+    static constexpr std::size_t kMaxCachedUsers = 4096;
+
     std::mutex m_mutex;
     std::unique_ptr<Poco::Data::Session> m_session;
+    std::unordered_map<std::int64_t, Json::Value> m_treeCache;
+    std::unordered_map<std::int64_t, UserRecord> m_userCache;
 };
 
 }  // namespace Lumoba::Server
