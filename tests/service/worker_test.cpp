@@ -142,8 +142,13 @@ TEST_F(WorkerTest, JobsQueuedAtStopOrPostedAfterAreNeverAnswered) {
     ResultWindow window;
     ASSERT_TRUE(StartWorkers(window.hwnd()));
     ASSERT_TRUE(PostWorkJob(1, server.Url("/slow")));
+    // Queue the others once the slow job holds the job lock.
+    for (int i = 0; i < 400 && active.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(active.load(), 1);
     for (int code = 2; code < 6; ++code) ASSERT_TRUE(PostWorkJob(code, server.Url("/queued")));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the slow job is running
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     StopWorkers();
     EXPECT_FALSE(WorkersRunning());
     EXPECT_FALSE(PostWorkJob(9, server.Url("/late")));
