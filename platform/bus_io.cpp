@@ -41,6 +41,8 @@ bool WriteAll2(int fd, const void* a, std::size_t na, const void* b, std::size_t
         mh.msg_iov = iov + first;
         mh.msg_iovlen = static_cast<std::size_t>(count - first);
         ssize_t n = ::sendmsg(fd, &mh, MSG_NOSIGNAL);
+        // Pipes are not sockets; they are written plainly.
+        if (n < 0 && errno == ENOTSOCK) n = ::writev(fd, mh.msg_iov, static_cast<int>(mh.msg_iovlen));
         if (n < 0) {
             if (errno == EINTR) continue;
             if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitWritable(fd)) continue;
