@@ -1,8 +1,8 @@
 // The account and account-group methods of the router.
+#include <charconv>
+
 #include "server/router.h"
 #include "server/router_error.h"
-
-#include <charconv>
 
 namespace Lumoba::Server {
 
@@ -33,12 +33,15 @@ Json::Value BadId(const char* name) {
 
 Json::Value FromStore(const StoreResult<Json::Value>& result, const char* notFound) {
     switch (result.status) {
-        case StoreStatus::Ok: return result.value;
-        case StoreStatus::NotFound: return MakeRouterError(RouterErrorCode::NotFound, notFound);
+        case StoreStatus::Ok:
+            return result.value;
+        case StoreStatus::NotFound:
+            return MakeRouterError(RouterErrorCode::NotFound, notFound);
         case StoreStatus::NameTaken:
         case StoreStatus::NickTaken:
             return MakeRouterError(RouterErrorCode::NameTaken, "分组名称已存在");
-        case StoreStatus::Failed: break;
+        case StoreStatus::Failed:
+            break;
     }
     return MakeRouterError(RouterErrorCode::StoreFailure, "服务暂时不可用");
 }
@@ -108,13 +111,15 @@ Json::Value Router::AccountDelete(const RouterCall& call) const {
 
 Json::Value Router::GroupSave(const RouterCall& call) const {
     const std::string* title = call.Text("title");
-    if (!AcceptableTitle(title)) return MakeRouterError(RouterErrorCode::BadParameter, "分组名称不合法");
+    if (!AcceptableTitle(title))
+        return MakeRouterError(RouterErrorCode::BadParameter, "分组名称不合法");
     return FromStore(m_store.SaveGroup(call.userId, *title), "分组不存在");
 }
 
 Json::Value Router::GroupUpdate(const RouterCall& call) const {
     const std::string* title = call.Text("title");
-    if (!AcceptableTitle(title)) return MakeRouterError(RouterErrorCode::BadParameter, "分组名称不合法");
+    if (!AcceptableTitle(title))
+        return MakeRouterError(RouterErrorCode::BadParameter, "分组名称不合法");
     const IdParameter group = ReadId(call, "accountGroupId");
     if (group.state != IdState::Valid) return BadId("accountGroupId");
     return FromStore(m_store.UpdateGroup(call.userId, group.value, *title), "分组不存在");

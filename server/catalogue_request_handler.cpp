@@ -1,10 +1,10 @@
 #include "server/catalogue_request_handler.h"
 
-#include "server/html_text.h"
-#include "server/http_reply.h"
-
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+
+#include "server/html_text.h"
+#include "server/http_reply.h"
 
 namespace Lumoba::Server {
 

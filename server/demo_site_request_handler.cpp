@@ -1,8 +1,5 @@
 #include "server/demo_site_request_handler.h"
 
-#include "server/html_text.h"
-#include "server/http_reply.h"
-
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPCookie.h>
@@ -12,6 +9,9 @@
 #include <Poco/URI.h>
 
 #include <sstream>
+
+#include "server/html_text.h"
+#include "server/http_reply.h"
 
 namespace Lumoba::Server {
 
@@ -68,8 +68,9 @@ void DemoSiteRequestHandler::ShowSite(Poco::Net::HTTPServerRequest& request,
                                       Poco::Net::HTTPServerResponse& response,
                                       const std::string& notice) {
     const auto user = m_sessions.UserOf(SessionToken(request));
-    std::string body = "<header class=\"bar\"><a href=\"/portlets\">← 游戏大厅</a></header>\n"
-                       "<main class=\"card narrow\">\n<h1>萤火小镇</h1>\n";
+    std::string body =
+        "<header class=\"bar\"><a href=\"/portlets\">← 游戏大厅</a></header>\n"
+        "<main class=\"card narrow\">\n<h1>萤火小镇</h1>\n";
     if (user) {
         body += "<p class=\"ok\" id=\"welcome\">欢迎回来，<b>" + EscapeHtml(*user) +
                 "</b>！小镇的萤火虫正在等你。</p>\n"
@@ -77,13 +78,14 @@ void DemoSiteRequestHandler::ShowSite(Poco::Net::HTTPServerRequest& request,
                 "<button type=\"submit\">退出</button></form>\n";
     } else {
         if (!notice.empty()) body += "<p class=\"error\">" + EscapeHtml(notice) + "</p>\n";
-        body += "<p>登录后进入小镇。第一次使用的帐号会自动创建。</p>\n"
-                "<form id=\"siteLogin\" method=\"post\" action=\"/games/site/login\">\n"
-                "<label>帐号 <input type=\"text\" name=\"account\" autocomplete=\"username\">"
-                "</label>\n"
-                "<label>密码 <input type=\"password\" name=\"password\" "
-                "autocomplete=\"current-password\"></label>\n"
-                "<button type=\"submit\">登录</button>\n</form>\n";
+        body +=
+            "<p>登录后进入小镇。第一次使用的帐号会自动创建。</p>\n"
+            "<form id=\"siteLogin\" method=\"post\" action=\"/games/site/login\">\n"
+            "<label>帐号 <input type=\"text\" name=\"account\" autocomplete=\"username\">"
+            "</label>\n"
+            "<label>密码 <input type=\"password\" name=\"password\" "
+            "autocomplete=\"current-password\"></label>\n"
+            "<button type=\"submit\">登录</button>\n</form>\n";
     }
     body += "</main>";
     SendBody(response, Poco::Net::HTTPResponse::HTTP_OK, kHtmlType,

@@ -2,21 +2,21 @@
 // The demonstration game site under /games/site/: a page with its own login form
 // (inputs named "account" and "password"), a cookie session after signing in, and
 // a sign-out. It gives the browser's account features a real site to work on.
-#include "server/demo_site_sessions.h"
-
 #include <Poco/Net/HTTPRequestHandler.h>
+
+#include "server/demo_site_sessions.h"
 
 namespace Lumoba::Server {
 
 class DemoSiteRequestHandler : public Poco::Net::HTTPRequestHandler {
-public:
+  public:
     static constexpr const char* kCookieName = "demo_session";
 
     explicit DemoSiteRequestHandler(DemoSiteSessions& sessions) : m_sessions(sessions) {}
     void handleRequest(Poco::Net::HTTPServerRequest& request,
                        Poco::Net::HTTPServerResponse& response) override;
 
-private:
+  private:
     void ShowSite(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response,
                   const std::string& notice);
     void SignIn(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);

@@ -11,7 +11,7 @@
 namespace Lumoba::Server {
 
 class DemoSiteSessions {
-public:
+  public:
     static constexpr std::size_t kMaxEntries = 10000;
 
     enum class SignInResult { Ok, WrongPassword, Refused };
@@ -21,7 +21,7 @@ public:
     std::optional<std::string> UserOf(const std::string& token) const;
     void SignOut(const std::string& token);
 
-private:
+  private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::string> m_passwordHashes;  // name -> hash
     std::map<std::string, std::string> m_sessions;        // token -> name

@@ -1,8 +1,8 @@
 #include "server/game_catalogue.h"
 
-#include "server/json_file.h"
-
 #include <iostream>
+
+#include "server/json_file.h"
 
 namespace Lumoba::Server {
 

@@ -25,7 +25,7 @@ struct GameEntry {
 };
 
 class GameCatalogue {
-public:
+  public:
     static constexpr std::size_t kMaxMatches = 8;
 
     // Entries without a text "id" and "name" are skipped; an unreadable file is an error.
@@ -38,7 +38,7 @@ public:
 
     const std::vector<GameEntry>& Games() const { return m_games; }
 
-private:
+  private:
     std::vector<GameEntry> m_games;
 };
 

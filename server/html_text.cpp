@@ -12,12 +12,23 @@ std::string EscapeHtml(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -59,14 +70,14 @@ std::string ScriptJson(const Json::Value& value) {
     return out;
 }
 
-std::string RenderPage(std::string_view title, std::string_view bodyHtml,
-                       std::string_view script) {
+std::string RenderPage(std::string_view title, std::string_view bodyHtml, std::string_view script) {
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     page += EscapeHtml(title);
-    page += "</title>\n<link rel=\"stylesheet\" href=\"/static/css/lumoba.css\">\n</head>\n"
-            "<body>\n";
+    page +=
+        "</title>\n<link rel=\"stylesheet\" href=\"/static/css/lumoba.css\">\n</head>\n"
+        "<body>\n";
     page += bodyHtml;
     if (!script.empty()) {
         page += "\n<script>\n";

@@ -1,9 +1,9 @@
 #pragma once
 // Putting untrusted text into the pages the service generates.
+#include <json/value.h>
+
 #include <string>
 #include <string_view>
-
-#include <json/value.h>
 
 namespace Lumoba::Server {
 

@@ -22,7 +22,8 @@ void SendBody(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::
               std::string_view contentType, const std::string& body);
 
 // A short plain-text reply for a status (404, 405, 413, ...).
-void SendStatus(Poco::Net::HTTPServerResponse& response, Poco::Net::HTTPResponse::HTTPStatus status);
+void SendStatus(Poco::Net::HTTPServerResponse& response,
+                Poco::Net::HTTPResponse::HTTPStatus status);
 
 // The request body when it is at most `maxBytes`; nullopt when it is longer (the
 // connection should then be closed after the answer, which SendStatus does for 413).

@@ -1,10 +1,10 @@
 #include "server/json_file.h"
 
-#include "platform/atomic_file.h"
-
 #include <json/reader.h>
 
 #include <memory>
+
+#include "platform/atomic_file.h"
 
 namespace Lumoba::Server {
 

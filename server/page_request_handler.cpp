@@ -1,8 +1,5 @@
 #include "server/page_request_handler.h"
 
-#include "platform/atomic_file.h"
-#include "server/http_reply.h"
-
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
@@ -10,6 +7,9 @@
 
 #include <array>
 #include <utility>
+
+#include "platform/atomic_file.h"
+#include "server/http_reply.h"
 
 namespace Lumoba::Server {
 

@@ -12,7 +12,7 @@
 namespace Lumoba::Server {
 
 class PageRequestHandler : public Poco::Net::HTTPRequestHandler {
-public:
+  public:
     explicit PageRequestHandler(const std::filesystem::path& pagesDir) : m_pagesDir(pagesDir) {}
     void handleRequest(Poco::Net::HTTPServerRequest& request,
                        Poco::Net::HTTPServerResponse& response) override;
@@ -22,7 +22,7 @@ public:
                                                         std::string_view path);
     static std::string_view ContentTypeFor(const std::filesystem::path& file);
 
-private:
+  private:
     const std::filesystem::path& m_pagesDir;
 };
 

@@ -1,13 +1,13 @@
 #include "server/password_hasher.h"
 
-#include "server/secure_random.h"
-
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
 #include <charconv>
 #include <vector>
+
+#include "server/secure_random.h"
 
 namespace Lumoba::Server {
 

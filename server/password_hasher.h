@@ -9,7 +9,7 @@
 namespace Lumoba::Server {
 
 class PasswordHasher {
-public:
+  public:
     static constexpr int kIterations = 100000;
 
     // nullopt only when the system's random source fails.

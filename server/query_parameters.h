@@ -12,7 +12,7 @@
 namespace Lumoba::Server {
 
 class QueryParameters {
-public:
+  public:
     // Bounds that keep a hostile query from costing more than a normal one.
     static constexpr std::size_t kMaxQueryBytes = 64 * 1024;
     static constexpr std::size_t kMaxParameters = 256;
@@ -28,7 +28,7 @@ public:
 
     const std::vector<std::pair<std::string, std::string>>& Entries() const { return m_entries; }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::string>> m_entries;
 };
 

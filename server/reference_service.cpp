@@ -1,13 +1,13 @@
 #include "server/reference_service.h"
 
-#include "server/service_request_handler_factory.h"
-
 #include <Poco/Exception.h>
 #include <Poco/Net/HTTPServer.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/ThreadPool.h>
+
+#include "server/service_request_handler_factory.h"
 
 namespace Lumoba::Server {
 

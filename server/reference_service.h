@@ -2,16 +2,16 @@
 // The whole running service: store, catalogue, update description, router and the
 // HTTP server on the configured address. Used by the program and, in-process, by
 // tests and benchmarks.
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "server/demo_site_sessions.h"
 #include "server/game_catalogue.h"
 #include "server/router.h"
 #include "server/service_config.h"
 #include "server/service_store.h"
 #include "server/upgrade_config.h"
-
-#include <cstdint>
-#include <memory>
-#include <string>
 
 namespace Poco {
 class ThreadPool;
@@ -23,7 +23,7 @@ class HTTPServer;
 namespace Lumoba::Server {
 
 class ReferenceService {
-public:
+  public:
     // Loads everything and starts listening; nullptr with `error` set when any part fails
     // (unreadable catalogue, store that cannot be opened, port in use, ...).
     static std::unique_ptr<ReferenceService> Start(const ServiceConfig& config, std::string& error);
@@ -36,7 +36,7 @@ public:
     // Stops accepting, ends open connections and waits for running requests.
     void Stop();
 
-private:
+  private:
     ReferenceService() = default;
 
     ServiceConfig m_config;

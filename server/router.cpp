@@ -1,15 +1,15 @@
 #include "server/router.h"
 
-#include "server/password_hasher.h"
-#include "server/router_error.h"
-#include "server/router_text.h"
-#include "service/router_signature.h"
-
 #include <openssl/crypto.h>
 
 #include <array>
 #include <charconv>
 #include <set>
+
+#include "server/password_hasher.h"
+#include "server/router_error.h"
+#include "server/router_text.h"
+#include "service/router_signature.h"
 
 namespace Lumoba::Server {
 
@@ -18,7 +18,7 @@ namespace {
 using Handler = Json::Value (Router::*)(const RouterCall&) const;
 
 // The text members of a game-account record; they travel Base64-encoded.
-constexpr std::array<const char*, 6> kAccountText{"title",      "url",      "pageUserId",
+constexpr std::array<const char*, 6> kAccountText{"title",          "url",      "pageUserId",
                                                   "pagePasswordId", "userName", "password"};
 
 struct MethodEntry {
@@ -74,7 +74,10 @@ bool IsAcceptableName(const std::string& text) {
 
 Router::Router(ServiceStore& store, const GameCatalogue& catalogue, const UpgradeConfig& upgrade,
                std::string publicBase)
-    : m_store(store), m_catalogue(catalogue), m_upgrade(upgrade), m_publicBase(std::move(publicBase)) {}
+    : m_store(store),
+      m_catalogue(catalogue),
+      m_upgrade(upgrade),
+      m_publicBase(std::move(publicBase)) {}
 
 Json::Value Router::Handle(std::string_view rawQuery) const {
     const auto query = QueryParameters::Parse(rawQuery);
@@ -97,7 +100,8 @@ Json::Value Router::Handle(std::string_view rawQuery) const {
     std::set<std::string> excluded;
     if (*method == "user.register") excluded.insert("password");
     const std::string expected = Service::ComputeRouterSignature(signing, excluded, *secret);
-    if (!SameText(expected, *sign)) return MakeRouterError(RouterErrorCode::BadSignature, "签名错误");
+    if (!SameText(expected, *sign))
+        return MakeRouterError(RouterErrorCode::BadSignature, "签名错误");
 
     const MethodEntry* entry = nullptr;
     for (const MethodEntry& candidate : MethodTable()) {
@@ -189,12 +193,14 @@ Json::Value Router::Register(const RouterCall& call) const {
     if (!hash) return MakeRouterError(RouterErrorCode::StoreFailure, "服务暂时不可用");
     const auto created = m_store.CreateUser(*userName, *nickName, *hash);
     switch (created.status) {
-        case StoreStatus::Ok: break;
+        case StoreStatus::Ok:
+            break;
         case StoreStatus::NameTaken:
             return MakeRouterError(RouterErrorCode::NameTaken, "用户名已被注册");
         case StoreStatus::NickTaken:
             return MakeRouterError(RouterErrorCode::NameTaken, "昵称已被使用");
-        default: return MakeRouterError(RouterErrorCode::StoreFailure, "服务暂时不可用");
+        default:
+            return MakeRouterError(RouterErrorCode::StoreFailure, "服务暂时不可用");
     }
     Json::Value reply(Json::objectValue);
     reply["userId"] = Json::Int64(created.value.id);

@@ -2,20 +2,20 @@
 // The router endpoint ("/router?<query>"): checks the application key and the
 // signature, decodes the parameters and runs the named method. Every outcome is a
 // JSON object: the method's reply or an error object {"code", "message"}.
-#include "server/game_catalogue.h"
-#include "server/router_call.h"
-#include "server/service_store.h"
-#include "server/upgrade_config.h"
-
 #include <json/value.h>
 
 #include <string>
 #include <string_view>
 
+#include "server/game_catalogue.h"
+#include "server/router_call.h"
+#include "server/service_store.h"
+#include "server/upgrade_config.h"
+
 namespace Lumoba::Server {
 
 class Router {
-public:
+  public:
     // `publicBase` ("http://127.0.0.1:18080") turns the service's own paths into the
     // absolute addresses that clients download from (game icons, update packages).
     Router(ServiceStore& store, const GameCatalogue& catalogue, const UpgradeConfig& upgrade,
@@ -24,7 +24,7 @@ public:
     // Safe to call from several threads at once.
     Json::Value Handle(std::string_view rawQuery) const;
 
-private:
+  private:
     Json::Value Run(const RouterCall& call) const;
 
     Json::Value VersionGet(const RouterCall& call) const;

@@ -2,12 +2,12 @@
 // One checked router request as the method implementations see it: the signature has
 // been verified, the method's text parameters are decoded from Base64 and valid UTF-8,
 // and for the methods that need one, the user exists.
-#include "server/query_parameters.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+
+#include "server/query_parameters.h"
 
 namespace Lumoba::Server {
 

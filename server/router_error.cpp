@@ -11,8 +11,6 @@ Json::Value MakeRouterError(RouterErrorCode code, std::string_view message) {
     return error;
 }
 
-bool IsRouterError(const Json::Value& reply) {
-    return reply.isObject() && reply.isMember("code");
-}
+bool IsRouterError(const Json::Value& reply) { return reply.isObject() && reply.isMember("code"); }
 
 }  // namespace Lumoba::Server

@@ -1,13 +1,13 @@
 #include "server/service_application.h"
 
-#include "server/reference_service.h"
-
 #include <Poco/Util/HelpFormatter.h>
 #include <Poco/Util/Option.h>
 #include <Poco/Util/OptionCallback.h>
 #include <Poco/Util/OptionSet.h>
 
 #include <iostream>
+
+#include "server/reference_service.h"
 
 namespace Lumoba::Server {
 
@@ -20,14 +20,16 @@ ServiceApplication::ServiceApplication() : m_config(ServiceConfig::Defaults()) {
 
 void ServiceApplication::defineOptions(Poco::Util::OptionSet& options) {
     ServerApplication::defineOptions(options);
-    options.addOption(Option("help", "h", "show the options and exit")
-                          .callback(OptionCallback<ServiceApplication>(this, &ServiceApplication::OnHelp)));
+    options.addOption(
+        Option("help", "h", "show the options and exit")
+            .callback(OptionCallback<ServiceApplication>(this, &ServiceApplication::OnHelp)));
     options.addOption(
         Option("port", "p", "port on 127.0.0.1 (default 18080, 0 for any free port)")
             .argument("PORT")
             .callback(OptionCallback<ServiceApplication>(this, &ServiceApplication::OnPort)));
     options.addOption(
-        Option("data-dir", "d", "folder of the SQLite store (default $XDG_DATA_HOME/lumoba-service)")
+        Option("data-dir", "d",
+               "folder of the SQLite store (default $XDG_DATA_HOME/lumoba-service)")
             .argument("DIR")
             .callback(OptionCallback<ServiceApplication>(this, &ServiceApplication::OnDataDir)));
     options.addOption(

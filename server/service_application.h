@@ -1,21 +1,21 @@
 #pragma once
 // The lumoba-service program: options, start, "listening on ..." once ready, and a
 // clean stop on SIGTERM or SIGINT.
-#include "server/service_config.h"
-
 #include <Poco/Util/ServerApplication.h>
+
+#include "server/service_config.h"
 
 namespace Lumoba::Server {
 
 class ServiceApplication : public Poco::Util::ServerApplication {
-public:
+  public:
     ServiceApplication();
 
-protected:
+  protected:
     void defineOptions(Poco::Util::OptionSet& options) override;
     int main(const std::vector<std::string>& args) override;
 
-private:
+  private:
     void OnHelp(const std::string& name, const std::string& value);
     void OnPort(const std::string& name, const std::string& value);
     void OnDataDir(const std::string& name, const std::string& value);

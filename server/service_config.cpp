@@ -1,10 +1,10 @@
 #include "server/service_config.h"
 
-#include "platform/paths.h"
-
 #include <charconv>
 #include <cstdlib>
 #include <iostream>
+
+#include "platform/paths.h"
 
 namespace Lumoba::Server {
 

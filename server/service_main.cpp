@@ -1,10 +1,10 @@
 // Entry point of lumoba-service.
-#include "server/service_application.h"
-
 #include <Poco/Exception.h>
 
 #include <csignal>
 #include <iostream>
+
+#include "server/service_application.h"
 
 int main(int argc, char** argv) {
     // Blocked here, before any thread starts, so that every thread inherits the mask and

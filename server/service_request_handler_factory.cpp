@@ -1,14 +1,14 @@
 #include "server/service_request_handler_factory.h"
 
+#include <Poco/Net/HTTPServerRequest.h>
+
+#include <string_view>
+
 #include "server/catalogue_request_handler.h"
 #include "server/demo_site_request_handler.h"
 #include "server/page_request_handler.h"
 #include "server/router_request_handler.h"
 #include "server/sign_in_request_handler.h"
-
-#include <Poco/Net/HTTPServerRequest.h>
-
-#include <string_view>
 
 namespace Lumoba::Server {
 

@@ -1,18 +1,18 @@
 #pragma once
 // Chooses the handler for each request by its path.
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+
+#include <filesystem>
+
 #include "server/demo_site_sessions.h"
 #include "server/game_catalogue.h"
 #include "server/router.h"
 #include "server/service_store.h"
 
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-
-#include <filesystem>
-
 namespace Lumoba::Server {
 
 class ServiceRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
-public:
+  public:
     ServiceRequestHandlerFactory(const Router& router, ServiceStore& store,
                                  const GameCatalogue& catalogue, DemoSiteSessions& sessions,
                                  const std::filesystem::path& pagesDir)
@@ -25,7 +25,7 @@ public:
     Poco::Net::HTTPRequestHandler* createRequestHandler(
         const Poco::Net::HTTPServerRequest& request) override;
 
-private:
+  private:
     const Router& m_router;
     ServiceStore& m_store;
     const GameCatalogue& m_catalogue;

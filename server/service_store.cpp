@@ -1,14 +1,10 @@
 #include "server/service_store.h"
 
-#include "platform/atomic_file.h"
-#include "server/secure_random.h"
-
 #include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/SQLite/SQLiteException.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +12,9 @@
 #include <chrono>
 #include <iostream>
 #include <vector>
+
+#include "platform/atomic_file.h"
+#include "server/secure_random.h"
 
 namespace Lumoba::Server {
 
@@ -138,8 +137,7 @@ std::optional<bool> ServiceStore::UserNameTaken(const std::string& userName) {
     try {
         int count = 0;
         std::string name = userName;
-        *m_session << "SELECT COUNT(*) FROM users WHERE user_name = ?", use(name), into(count),
-            now;
+        *m_session << "SELECT COUNT(*) FROM users WHERE user_name = ?", use(name), into(count), now;
         return count > 0;
     } catch (const Poco::Exception& e) {
         std::cerr << "store: user name check failed: " << e.displayText() << "\n";
@@ -152,8 +150,7 @@ std::optional<bool> ServiceStore::NickNameTaken(const std::string& nickName) {
     try {
         int count = 0;
         std::string name = nickName;
-        *m_session << "SELECT COUNT(*) FROM users WHERE nick_name = ?", use(name), into(count),
-            now;
+        *m_session << "SELECT COUNT(*) FROM users WHERE nick_name = ?", use(name), into(count), now;
         return count > 0;
     } catch (const Poco::Exception& e) {
         std::cerr << "store: nickname check failed: " << e.displayText() << "\n";
@@ -194,10 +191,10 @@ StoreResult<UserRecord> ServiceStore::CreateUser(const std::string& userName,
             s << "INSERT INTO users (id, user_name, nick_name, password_hash, created) "
                  "VALUES (?, ?, ?, ?, ?)",
                 use(id), use(name), use(nick), use(hash), use(created), now;
-            s << "INSERT INTO account_groups (user_id, title, timestamp) VALUES (?, ?, ?)",
-                use(id), use(recent), use(created), now;
-            s << "INSERT INTO account_groups (user_id, title, timestamp) VALUES (?, ?, ?)",
-                use(id), use(ungrouped), use(created), now;
+            s << "INSERT INTO account_groups (user_id, title, timestamp) VALUES (?, ?, ?)", use(id),
+                use(recent), use(created), now;
+            s << "INSERT INTO account_groups (user_id, title, timestamp) VALUES (?, ?, ?)", use(id),
+                use(ungrouped), use(created), now;
             s.commit();
         } catch (...) {
             s.rollback();

@@ -45,7 +45,7 @@ struct StoreResult {
 };
 
 class ServiceStore {
-public:
+  public:
     // The titles of the two groups every new user starts with; accounts saved without
     // a group of their own belong to the second one, as on the client.
     static constexpr const char* kRecentGroupTitle = "最近添加帐号";
@@ -89,7 +89,7 @@ public:
                                            const AccountFields& fields);
     StoreResult<Json::Value> DeleteAccount(std::int64_t userId, std::int64_t childId);
 
-private:
+  private:
     explicit ServiceStore(std::unique_ptr<Poco::Data::Session> session);
 
     std::optional<std::int64_t> FindGroupIdLocked(std::int64_t userId, const std::string& title);

@@ -1,15 +1,15 @@
 #include "server/sign_in_request_handler.h"
 
-#include "server/html_text.h"
-#include "server/http_reply.h"
-#include "server/password_hasher.h"
-
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 
 #include <sstream>
+
+#include "server/html_text.h"
+#include "server/http_reply.h"
+#include "server/password_hasher.h"
 
 namespace Lumoba::Server {
 
@@ -30,15 +30,15 @@ std::string ResultPage(bool success, const std::string& message, const std::stri
     body += "</h1>\n<p class=\"";
     body += success ? "ok" : "error";
     body += "\">" + EscapeHtml(message) + "</p>\n";
-    body += "<p><a href=\"/static/pages/client/login.htm\">返回登录页</a> · "
-            "<a href=\"/portlets\">游戏大厅</a></p>\n</main>";
+    body +=
+        "<p><a href=\"/static/pages/client/login.htm\">返回登录页</a> · "
+        "<a href=\"/portlets\">游戏大厅</a></p>\n</main>";
     return RenderPage(success ? "登录成功" : "登录失败", body, bridgeCall);
 }
 
 }  // namespace
 
-std::string SignInRequestHandler::SignIn(const std::string& userName,
-                                         const std::string& password) {
+std::string SignInRequestHandler::SignIn(const std::string& userName, const std::string& password) {
     const auto user = userName.empty() ? StoreResult<UserRecord>{StoreStatus::NotFound, {}}
                                        : m_store.FindUserByName(userName);
     if (user.status == StoreStatus::Failed) {
@@ -49,7 +49,8 @@ std::string SignInRequestHandler::SignIn(const std::string& userName,
                               ScriptJson(Json::Value(message)) + ");");
     }
     const bool known = user.status == StoreStatus::Ok;
-    const bool valid = PasswordHasher::Verify(password, known ? user.value.passwordHash : DecoyHash());
+    const bool valid =
+        PasswordHasher::Verify(password, known ? user.value.passwordHash : DecoyHash());
     if (!known || !valid) {
         const std::string message = "用户名或密码错误";
         return ResultPage(false, message,

@@ -4,21 +4,21 @@
 // reports the outcome to the program through window.external ("LoginInSuccess" with
 // {"userId", "userName", "nickName"}, "LoginInError" with a message, "LoginOut"), and
 // shows it to a person who uses the pages in an ordinary browser.
-#include "server/service_store.h"
-
 #include <Poco/Net/HTTPRequestHandler.h>
+
+#include "server/service_store.h"
 
 namespace Lumoba::Server {
 
 class SignInRequestHandler : public Poco::Net::HTTPRequestHandler {
-public:
+  public:
     enum class Action { SignIn, SignOut };
 
     SignInRequestHandler(ServiceStore& store, Action action) : m_store(store), m_action(action) {}
     void handleRequest(Poco::Net::HTTPServerRequest& request,
                        Poco::Net::HTTPServerResponse& response) override;
 
-private:
+  private:
     std::string SignIn(const std::string& userName, const std::string& password);
     static std::string SignOut();
 

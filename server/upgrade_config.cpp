@@ -1,9 +1,9 @@
 #include "server/upgrade_config.h"
 
-#include "server/json_file.h"
-
 #include <charconv>
 #include <vector>
+
+#include "server/json_file.h"
 
 namespace Lumoba::Server {
 
@@ -37,7 +37,8 @@ UpgradeConfig UpgradeConfig::FromJson(const Json::Value& root) {
         config.m_release[name] = value.isString() ? value.asString() : std::string();
     }
     Json::Value features(Json::arrayValue);
-    const Json::Value& source = root.isObject() ? root["upfunctions"] : Json::Value::nullSingleton();
+    const Json::Value& source =
+        root.isObject() ? root["upfunctions"] : Json::Value::nullSingleton();
     if (source.isArray()) {
         for (const Json::Value& item : source) {
             if (item.isObject() && item["content"].isString()) {

@@ -11,7 +11,7 @@
 namespace Lumoba::Server {
 
 class UpgradeConfig {
-public:
+  public:
     static std::optional<UpgradeConfig> Load(const std::filesystem::path& path, std::string& error);
     static UpgradeConfig FromJson(const Json::Value& root);
 
@@ -28,7 +28,7 @@ public:
     // non-numeric part compares as text. Negative, 0 or positive like strcmp.
     static int CompareVersions(std::string_view a, std::string_view b);
 
-private:
+  private:
     Json::Value m_release{Json::objectValue};
 };
 

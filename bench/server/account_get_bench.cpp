@@ -3,9 +3,6 @@
 // way). Prints the rate and the latency percentiles; asserts nothing.
 //
 //   server_account_get_bench [seconds] [clients]
-#include "server/reference_service.h"
-#include "tests/server/router_query_builder.h"
-
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -19,6 +16,9 @@
 #include <iostream>
 #include <thread>
 #include <vector>
+
+#include "server/reference_service.h"
+#include "tests/server/router_query_builder.h"
 
 using namespace Lumoba::Server;
 using Clock = std::chrono::steady_clock;
@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
 
     // One user with a realistic tree: the two default groups and ten accounts.
     Poco::Net::HTTPClientSession setup("127.0.0.1", service->Port());
-    Testing::RouterQuery reg{"user.register",
-                             {{"userName", "benchuser"}, {"password", "benchpass"}, {"nickname", "bench"}}};
+    Testing::RouterQuery reg{
+        "user.register",
+        {{"userName", "benchuser"}, {"password", "benchpass"}, {"nickname", "bench"}}};
     reg.excluded = {"password"};
     const std::string registered = Fetch(setup, "/router?" + reg.Build());
     const auto idStart = registered.find("\"userId\":");
@@ -119,7 +120,9 @@ int main(int argc, char** argv) {
     }
     std::sort(all.begin(), all.end());
     auto percentile = [&](double p) {
-        return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+        return all.empty()
+                   ? 0.0
+                   : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
     };
     std::cout << "account.get on loopback, " << clients << " keep-alive clients, " << seconds
               << " s, reply " << sample.size() << " bytes\n"

@@ -24,22 +24,21 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PageTest,
-    ::testing::Values(
-        PageCase{"/", 200, kHtml, "/portlets"},
-        PageCase{"/portlets", 200, kHtml, "/api/games"},
-        PageCase{"/portlets/setCenter", 200, kHtml, "initSet"},
-        PageCase{"/portlets/idCardGenerator", 200, kHtml, "checkDigit"},
-        PageCase{"/static/pages/agreement.html", 200, kHtml, "<h1>"},
-        PageCase{"/static/pages/client/login.htm", 200, kHtml, "id=\"loginForm\""},
-        PageCase{"/static/pages/client/logout.htm", 200, kHtml, "id=\"loginForm\""},
-        PageCase{"/games/canvas/", 200, kHtml, "requestAnimationFrame"},
-        PageCase{"/games/site/", 200, kHtml, "name=\"password\""},
-        PageCase{"/static/css/lumoba.css", 200, "text/css; charset=utf-8", "body"},
-        PageCase{"/static/icons/ship.gif", 200, "image/gif", "GIF8"},
-        PageCase{"/api/games", 200, "application/json; charset=utf-8", "\"games\""},
-        PageCase{"/no/such/page", 404, "text/plain; charset=utf-8", "404"},
-        PageCase{"/../CMakeLists.txt", 404, "text/plain; charset=utf-8", "404"},
-        PageCase{"/%2e%2e/catalogue.json", 404, "text/plain; charset=utf-8", "404"}),
+    ::testing::Values(PageCase{"/", 200, kHtml, "/portlets"},
+                      PageCase{"/portlets", 200, kHtml, "/api/games"},
+                      PageCase{"/portlets/setCenter", 200, kHtml, "initSet"},
+                      PageCase{"/portlets/idCardGenerator", 200, kHtml, "checkDigit"},
+                      PageCase{"/static/pages/agreement.html", 200, kHtml, "<h1>"},
+                      PageCase{"/static/pages/client/login.htm", 200, kHtml, "id=\"loginForm\""},
+                      PageCase{"/static/pages/client/logout.htm", 200, kHtml, "id=\"loginForm\""},
+                      PageCase{"/games/canvas/", 200, kHtml, "requestAnimationFrame"},
+                      PageCase{"/games/site/", 200, kHtml, "name=\"password\""},
+                      PageCase{"/static/css/lumoba.css", 200, "text/css; charset=utf-8", "body"},
+                      PageCase{"/static/icons/ship.gif", 200, "image/gif", "GIF8"},
+                      PageCase{"/api/games", 200, "application/json; charset=utf-8", "\"games\""},
+                      PageCase{"/no/such/page", 404, "text/plain; charset=utf-8", "404"},
+                      PageCase{"/../CMakeLists.txt", 404, "text/plain; charset=utf-8", "404"},
+                      PageCase{"/%2e%2e/catalogue.json", 404, "text/plain; charset=utf-8", "404"}),
     [](const auto& info) {
         std::string name;
         for (const char* p = info.param.path; *p; ++p) name += std::isalnum(*p) ? *p : '_';
@@ -57,8 +56,8 @@ TEST_F(ServiceFixture, SignInPageReportsSuccessAndFailureThroughTheBridge) {
     EXPECT_NE(ok.body.find("\"nickName\":\"萤火虫\""), std::string::npos);
     EXPECT_NE(ok.body.find("\"userId\":"), std::string::npos);
 
-    for (const char* form : {"username=player50&password=wrong", "username=nobody&password=x",
-                             "", "username=%zz"}) {
+    for (const char* form :
+         {"username=player50&password=wrong", "username=nobody&password=x", "", "username=%zz"}) {
         const HttpReply bad = PostForm("/static/pages/client/login", form);
         EXPECT_EQ(bad.status, bad.body.find("LoginInError") != std::string::npos ? 200 : 400)
             << form;

@@ -1,8 +1,7 @@
 // The router over HTTP against the in-process service: users, accounts and groups,
 // catalogue and update replies, and every kind of bad request.
-#include "tests/server/service_fixture.h"
-
 #include "platform/atomic_file.h"
+#include "tests/server/service_fixture.h"
 
 namespace Lumoba::Server::Testing {
 namespace {
@@ -15,12 +14,14 @@ TEST_F(RouterTest, RegisteredUserExistsAndPasswordIsNeverStoredInClear) {
     EXPECT_GT(id, 0);
     EXPECT_LT(id, std::int64_t{1} << 53);
 
-    EXPECT_TRUE(Router({"user.accountHasUserName", {{"userName", "player01"}}})
-                    ["accountHasUserName"].asBool());
-    EXPECT_FALSE(Router({"user.accountHasUserName", {{"userName", "player02"}}})
-                     ["accountHasUserName"].asBool());
-    EXPECT_TRUE(Router({"user.accountHasNickName", {{"nickName", "小萤火"}}})
-                    ["accountHasNickName"].asBool());
+    EXPECT_TRUE(
+        Router({"user.accountHasUserName", {{"userName", "player01"}}})["accountHasUserName"]
+            .asBool());
+    EXPECT_FALSE(
+        Router({"user.accountHasUserName", {{"userName", "player02"}}})["accountHasUserName"]
+            .asBool());
+    EXPECT_TRUE(Router({"user.accountHasNickName", {{"nickName", "小萤火"}}})["accountHasNickName"]
+                    .asBool());
 
     // A second registration of either name is refused with an error object.
     RouterQuery again{"user.register",
@@ -83,13 +84,14 @@ TEST_F(RouterTest, SavedAccountComesBackInTheTreeWithItsIds) {
         EXPECT_EQ(group["children"].size(), 0u);
     }
     const std::string child = std::to_string(account["accountChildId"].asInt64());
-    EXPECT_EQ(Router(ForUser(other, "account.update", {{"title", "x"}}, {{"accountChildId", child}}))
-                  ["code"].asString(),
+    EXPECT_EQ(Router(ForUser(other, "account.update", {{"title", "x"}},
+                             {{"accountChildId", child}}))["code"]
+                  .asString(),
               "1009");
 
     // Update, then delete.
-    const Json::Value updated =
-        Router(ForUser(user, "account.update", {{"userName", "hero2"}}, {{"accountChildId", child}}));
+    const Json::Value updated = Router(
+        ForUser(user, "account.update", {{"userName", "hero2"}}, {{"accountChildId", child}}));
     EXPECT_EQ(updated["userName"].asString(), "hero2");
     EXPECT_EQ(updated["title"].asString(), "萤火小镇");
     Router(ForUser(user, "account.delete", {}, {{"accountChildId", child}}));
@@ -106,20 +108,22 @@ TEST_F(RouterTest, GroupsAreSavedRenamedAndDeletedWithoutLosingAccounts) {
     EXPECT_EQ(Router(ForUser(user, "accountGroup.save", {{"title", "RPG"}}))["accountGroupId"],
               group["accountGroupId"]);
 
-    const Json::Value account = Router(
-        ForUser(user, "account.save", {{"title", "t"}, {"userName", "u"}}, {{"accountGroupId", groupId}}));
+    const Json::Value account = Router(ForUser(
+        user, "account.save", {{"title", "t"}, {"userName", "u"}}, {{"accountGroupId", groupId}}));
     EXPECT_EQ(account["accountGroupId"], group["accountGroupId"]);
 
     EXPECT_EQ(Router(ForUser(user, "accountGroup.update", {{"title", "角色扮演"}},
-                             {{"accountGroupId", groupId}}))["title"].asString(),
+                             {{"accountGroupId", groupId}}))["title"]
+                  .asString(),
               "角色扮演");
     // Renaming onto another group's title is refused.
     EXPECT_EQ(Router(ForUser(user, "accountGroup.update", {{"title", "未分组帐号"}},
-                             {{"accountGroupId", groupId}}))["code"].asString(),
+                             {{"accountGroupId", groupId}}))["code"]
+                  .asString(),
               "1008");
 
-    EXPECT_EQ(Router(ForUser(user, "accountGroup.delete", {}, {{"accountGroupId", groupId}}))
-                  ["accountGroupId"],
+    EXPECT_EQ(Router(ForUser(user, "accountGroup.delete", {},
+                             {{"accountGroupId", groupId}}))["accountGroupId"],
               group["accountGroupId"]);
     const Json::Value tree = Router(ForUser(user, "account.get"));
     ASSERT_EQ(tree["accountGroups"].size(), 2u);
@@ -129,8 +133,8 @@ TEST_F(RouterTest, GroupsAreSavedRenamedAndDeletedWithoutLosingAccounts) {
     EXPECT_EQ(ungrouped["children"][0]["accountChildId"], account["accountChildId"]);
 
     // A group the client never learnt the id of is deleted by its title.
-    EXPECT_FALSE(Router(ForUser(user, "accountGroup.delete", {{"title", "最近添加帐号"}}))
-                     .isMember("code"));
+    EXPECT_FALSE(
+        Router(ForUser(user, "accountGroup.delete", {{"title", "最近添加帐号"}})).isMember("code"));
     EXPECT_EQ(Router(ForUser(user, "account.get"))["accountGroups"].size(), 1u);
 }
 
@@ -187,19 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RouterBadRequestTest,
     ::testing::Values(
         BadRequestCase{"MissingSign", "appKey=00001&method=app.getName", "1001"},
-        BadRequestCase{"WrongSign", WithSign("appKey=00001&method=app.getName", std::string(40, 'A')),
-                       "1001"},
+        BadRequestCase{"WrongSign",
+                       WithSign("appKey=00001&method=app.getName", std::string(40, 'A')), "1001"},
         BadRequestCase{"TamperedValue",
                        [] {
                            std::string q = Signed({"app.getName", {{"Letters", "fk"}}});
-                           return q.replace(q.find("Letters=") + 8, 1, "Y");  // "Zms=" becomes "Yms="
+                           return q.replace(q.find("Letters=") + 8, 1,
+                                            "Y");  // "Zms=" becomes "Yms="
                        }(),
                        "1001"},
         BadRequestCase{"UnknownAppKey", Signed({"app.getName", {}, {}, {}, "00009"}), "1002"},
         BadRequestCase{"BadEscape", "appKey=00001&method=app.getName&Letters=%G1&sign=x", "1003"},
         BadRequestCase{"NoMethod", "appKey=00001&sign=x", "1003"},
         BadRequestCase{"PieceWithoutValue", "appKey=00001&method&sign=x", "1003"},
-        BadRequestCase{"BadBase64", Signed({"app.getName", {}, {{"Letters", "not*base64"}}}), "1004"},
+        BadRequestCase{"BadBase64", Signed({"app.getName", {}, {{"Letters", "not*base64"}}}),
+                       "1004"},
         BadRequestCase{"NotUtf8", Signed({"app.getName", {{"Letters", "\xFF\xFE"}}}), "1007"},
         BadRequestCase{"UnknownMethod", Signed({"account.steal"}), "1005"},
         BadRequestCase{"NoUser", Signed({"account.get"}), "1006"},
@@ -212,13 +218,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RouterTest, BadIdsAndTitlesAreRefused) {
     const std::int64_t user = Register("player40", "secret40", "nick40");
-    EXPECT_EQ(Router(ForUser(user, "account.update", {{"title", "t"}}, {{"accountChildId", "abc"}}))
-                  ["code"].asString(),
+    EXPECT_EQ(Router(ForUser(user, "account.update", {{"title", "t"}},
+                             {{"accountChildId", "abc"}}))["code"]
+                  .asString(),
               "1007");
     EXPECT_EQ(Router(ForUser(user, "account.update", {{"title", "t"}}))["code"].asString(), "1007");
-    EXPECT_EQ(Router(ForUser(user, "accountGroup.save", {{"title", ""}}))["code"].asString(), "1007");
+    EXPECT_EQ(Router(ForUser(user, "accountGroup.save", {{"title", ""}}))["code"].asString(),
+              "1007");
     EXPECT_EQ(Router(ForUser(user, "accountGroup.update", {{"title", "x"}},
-                             {{"accountGroupId", "999999"}}))["code"].asString(),
+                             {{"accountGroupId", "999999"}}))["code"]
+                  .asString(),
               "1009");
     // Deleting what is not stored is not an error: the store already is as asked.
     EXPECT_FALSE(Router(ForUser(user, "account.delete", {}, {{"accountChildId", "999999"}}))

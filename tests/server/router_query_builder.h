@@ -1,10 +1,10 @@
 #pragma once
 // Builds signed router queries the way the browser does, for tests and benchmarks.
-#include "service/router_signature.h"
-
 #include <map>
 #include <set>
 #include <string>
+
+#include "service/router_signature.h"
 
 namespace Lumoba::Server::Testing {
 
@@ -37,9 +37,8 @@ struct RouterQuery {
         query += "method=" + method;
         signing.emplace("method", method);
         const auto secret = Service::SecretForAppKey(appKey);
-        query += "&sign=" +
-                 Service::ComputeRouterSignature(signing, excluded,
-                                                 secret ? *secret : std::string_view("unknown"));
+        query += "&sign=" + Service::ComputeRouterSignature(
+                                signing, excluded, secret ? *secret : std::string_view("unknown"));
         return query;
     }
 };

@@ -1,20 +1,19 @@
 #pragma once
 // Runs the reference service in-process on a free port with a temporary data folder,
 // and talks to it over HTTP like a client.
-#include "server/reference_service.h"
-#include "tests/server/router_query_builder.h"
-
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/StreamCopier.h>
-#include <json/reader.h>
-
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+#include "server/reference_service.h"
+#include "tests/server/router_query_builder.h"
 
 namespace Lumoba::Server::Testing {
 
@@ -27,7 +26,7 @@ struct HttpReply {
 };
 
 class ServiceFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/lumoba-server-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

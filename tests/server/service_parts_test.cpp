@@ -1,13 +1,12 @@
 // The service's building blocks: password hashes, versions, catalogue search, page paths.
+#include <gtest/gtest.h>
+#include <json/reader.h>
+
 #include "server/game_catalogue.h"
 #include "server/html_text.h"
 #include "server/page_request_handler.h"
 #include "server/password_hasher.h"
 #include "server/upgrade_config.h"
-
-#include <json/reader.h>
-
-#include <gtest/gtest.h>
 
 namespace Lumoba::Server {
 namespace {
@@ -24,10 +23,9 @@ TEST(PasswordHasherTest, VerifiesOnlyTheRightPasswordAndSaltsEachHash) {
 }
 
 TEST(PasswordHasherTest, MalformedStoredTextNeverVerifies) {
-    for (const char* stored :
-         {"", "secret", "pbkdf2-sha256$0$00$00", "pbkdf2-sha256$x$00$00",
-          "pbkdf2-sha256$1000$zz$00", "md5$1000$0011$0011", "pbkdf2-sha256$99999999999$00$00",
-          "pbkdf2-sha256$1000$0011$0011"}) {
+    for (const char* stored : {"", "secret", "pbkdf2-sha256$0$00$00", "pbkdf2-sha256$x$00$00",
+                               "pbkdf2-sha256$1000$zz$00", "md5$1000$0011$0011",
+                               "pbkdf2-sha256$99999999999$00$00", "pbkdf2-sha256$1000$0011$0011"}) {
         EXPECT_FALSE(PasswordHasher::Verify("secret", stored)) << stored;
     }
 }

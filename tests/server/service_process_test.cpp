@@ -1,26 +1,25 @@
 // The lumoba-service program itself: it announces its port, answers, and ends cleanly
 // on SIGTERM and SIGINT.
-#include "tests/server/router_query_builder.h"
-
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/StreamCopier.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "tests/server/router_query_builder.h"
 
 namespace Lumoba::Server::Testing {
 namespace {
 
 class ServiceProcessTest : public ::testing::TestWithParam<int> {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/lumoba-service-proc-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -101,7 +100,9 @@ TEST_P(ServiceProcessTest, AnnouncesServesAndStopsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ServiceProcessTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+                         [](const auto& info) {
+                             return info.param == SIGTERM ? "SIGTERM" : "SIGINT";
+                         });
 
 TEST_F(ServiceProcessTest, RefusesABadPortAndAMissingCatalogue) {
     Start({"--port", "70000"});
