@@ -3,6 +3,10 @@
 // way). Prints the rate and the latency percentiles; asserts nothing.
 //
 //   server_account_get_bench [seconds] [clients]
+//
+// The clients run in this process beside the service, so they share its two cores.
+// When wrk is installed it is run as well, as an outside client with the same signed
+// address.
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -130,6 +134,14 @@ int main(int argc, char** argv) {
               << "  requests/s:   " << static_cast<long>(all.size() / elapsed) << "\n"
               << "  latency p50:  " << percentile(0.50) << " us\n"
               << "  latency p99:  " << percentile(0.99) << " us\n";
+
+    if (std::system("command -v wrk >/dev/null 2>&1") == 0) {
+        const std::string command = "wrk -t" + std::to_string(clients) + " -c" +
+                                    std::to_string(clients) + " -d" + std::to_string(seconds) +
+                                    "s --latency '" + service->BaseUrl() + uri + "'";
+        std::cout << "\nwrk, " << clients << " connections:\n" << std::flush;
+        if (std::system(command.c_str()) != 0) std::cout << "  wrk failed\n";
+    }
 
     service.reset();
     std::error_code ec;
