@@ -1,0 +1,148 @@
+#include "tests/e2e/e2e_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace Lumoba::E2E {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+TempHome::TempHome() {
+    std::string tmpl = (fs::temp_directory_path() / "lumoba-e2e-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl;
+    for (const char* sub : {"data", "config", "run"}) fs::create_directories(root_ / sub);
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+}
+
+TempHome::~TempHome() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+void TempHome::Apply() const {
+    ::setenv("HOME", root_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+}
+
+Process::Process(const std::vector<std::string>& argv, const fs::path& log,
+                 const std::map<std::string, std::string>& extraEnv)
+    : log_(log) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry(*e);
+        auto name = entry.substr(0, entry.find('='));
+        if (!extraEnv.count(name)) env.push_back(entry);
+    }
+    for (const auto& [k, v] : extraEnv) env.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvCopy = argv;
+    for (auto& a : argvCopy) args.push_back(a.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    int rc = posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+}
+
+Process::~Process() {
+    if (!reaped_ && pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+void Process::Signal(int sig) const {
+    if (!reaped_) ::kill(pid_, sig);
+}
+
+std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    while (!reaped_) {
+        int status = 0;
+        pid_t r = ::waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            reaped_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (Clock::now() > end) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WaitForText(const fs::path& file, const std::string& needle,
+                                       std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    do {
+        std::ifstream in(file);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        if (ss.str().find(needle) != std::string::npos) return ss.str();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < end);
+    return std::nullopt;
+}
+
+bool IsRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+std::vector<pid_t> FindProcesses(const std::string& needle) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline");
+        std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto& c : cmd)
+            if (c == '\0') c = ' ';
+        pid_t pid = std::atoi(name.c_str());
+        if (cmd.find(needle) != std::string::npos && IsRunning(pid)) found.push_back(pid);
+    }
+    return found;
+}
+
+fs::path LumobaBoxPath() { return fs::path(LUMOBA_BINARY_DIR) / "LumobaBox" / "LumobaBox"; }
+fs::path ServicePath() { return fs::path(LUMOBA_BINARY_DIR) / "server" / "lumoba-service"; }
+
+Service::Service(const TempHome& home) {
+    process_ = std::make_unique<Process>(
+        std::vector<std::string>{ServicePath().string(), "--port", "0", "--data-dir",
+                                 (home.path() / "service").string()},
+        home.path() / "service.log");
+    auto text = WaitForText(home.path() / "service.log", "listening on ", std::chrono::seconds(20));
+    if (!text) throw std::runtime_error("the reference service did not start");
+    std::smatch m;
+    if (!std::regex_search(*text, m, std::regex("listening on (http://127\\.0\\.0\\.1:[0-9]+)")))
+        throw std::runtime_error("unexpected service output");
+    url_ = m[1];
+}
+
+}  // namespace Lumoba::E2E

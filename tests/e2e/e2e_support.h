@@ -1,0 +1,76 @@
+#pragma once
+// Helpers for end-to-end tests that drive the real programs: a private XDG home,
+// the reference service on a free port, LumobaBox processes and their log.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Lumoba::E2E {
+
+// A temporary folder used as HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and
+// XDG_RUNTIME_DIR for everything the test starts; removed at the end.
+class TempHome {
+  public:
+    TempHome();
+    ~TempHome();
+    const std::filesystem::path& path() const { return root_; }
+    // Sets the variables in this process, so children inherit them.
+    void Apply() const;
+
+  private:
+    std::filesystem::path root_;
+};
+
+// A child process whose stdout and stderr go to a log file.
+class Process {
+  public:
+    Process(const std::vector<std::string>& argv, const std::filesystem::path& log,
+            const std::map<std::string, std::string>& extraEnv = {});
+    ~Process();  // SIGKILL if still running
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    const std::filesystem::path& log() const { return log_; }
+    // Sends `sig`.
+    void Signal(int sig) const;
+    // Waits for the exit; the exit status, or nullopt on time-out.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+
+  private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::filesystem::path log_;
+};
+
+// Waits until the file contains `needle`; the whole text when it does.
+std::optional<std::string> WaitForText(const std::filesystem::path& file, const std::string& needle,
+                                       std::chrono::milliseconds timeout);
+
+// Ids of the live processes whose command line contains `needle`.
+std::vector<pid_t> FindProcesses(const std::string& needle);
+// True while `pid` runs (a zombie counts as ended).
+bool IsRunning(pid_t pid);
+
+// The built programs.
+std::filesystem::path LumobaBoxPath();
+std::filesystem::path ServicePath();
+
+// The reference service, started on a free port with its data in `home`.
+class Service {
+  public:
+    explicit Service(const TempHome& home);
+    const std::string& url() const { return url_; }  // "http://127.0.0.1:PORT"
+
+  private:
+    std::unique_ptr<Process> process_;
+    std::string url_;
+};
+
+}  // namespace Lumoba::E2E
