@@ -18,7 +18,10 @@ namespace {
 // which would otherwise copy them whole before it could refuse them.
 constexpr const char* kFactorySource = R"JS((function (invoke, names, ids, cap) {
   'use strict';
-  const RangeErr = RangeError, define = Object.defineProperty;
+  const RangeErr = RangeError, define = Object.defineProperty, apply = Reflect.apply;
+  const wellFormed = String.prototype.toWellFormed;
+  // Lone surrogates have no UTF-8 form; they become U+FFFD here.
+  const text = (x) => (typeof x === 'string' && wellFormed ? apply(wellFormed, x, []) : x);
   const external = {};
   for (let i = 0; i < names.length; i++) {
     const id = Number(ids[i]);
@@ -26,7 +29,7 @@ constexpr const char* kFactorySource = R"JS((function (invoke, names, ids, cap) 
       const a = arguments[0], b = arguments[1];
       if ((typeof a === 'string' && a.length > cap) || (typeof b === 'string' && b.length > cap))
         throw new RangeErr(names[i] + ': argument too long');
-      return invoke(id, arguments.length, a, b);
+      return invoke(id, arguments.length, text(a), text(b));
     };
     define(method, 'name', {value: names[i]});
     define(external, names[i], {value: method, enumerable: true});
