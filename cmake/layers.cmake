@@ -25,6 +25,7 @@ function(lumoba_test name)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/with_xvfb $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      PROPERTIES TIMEOUT ${T_TIMEOUT})
   endif()
 endfunction()
