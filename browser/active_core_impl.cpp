@@ -2,50 +2,86 @@
 
 #include <gtk/gtkx.h>
 
-#include <cstdio>
+#include <cmath>
 #include <cstring>
 
+#include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
+#include "browser/hung_page_watch.h"
+#include "browser/key_stroke.h"
+#include "browser/page_gone_html.h"
+#include "browser/page_script.h"
+#include "browser/wb_event_dispatch.h"
+#include "browser/web_input_translator.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "service/service_endpoints.h"
 
 namespace Lumoba::Web {
 
 using namespace Platform;
 namespace P = Protocol;
 
+namespace {
+
+// Tab ids from this one on are ordinary tabs; a page of an internal tab (0 to 4)
+// hands new windows to the frame instead.
+constexpr int kFirstOrdinaryTabId = 5;
+constexpr int kZoneTabId = 1;
+
+std::string SearchHome() { return Service::Endpoints().searchHome; }
+
+}  // namespace
+
 _New_ActiveCoreImpl::_New_ActiveCoreImpl(const App::WebThreadParam& param,
-                                         WebKitWebContext* context)
+                                         const WebWindowEnvironment& env,
+                                         std::uint64_t threadHandle)
     : tabId_(param.tabId),
       url_(param.url),
       extraArg_(param.extraArg),
-      parentWindow_(param.parentWindow),
+      frameWindow_(param.parentWindow),
       displayIndex_(param.displayIndex),
-      context_(context) {}
+      env_(env),
+      threadHandle_(threadHandle) {}
 
-_New_ActiveCoreImpl::~_New_ActiveCoreImpl() { Destroy(); }
+_New_ActiveCoreImpl::~_New_ActiveCoreImpl() {
+    onDestroyed = nullptr;
+    Destroy();
+}
 
 bool _New_ActiveCoreImpl::Create() {
-    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
+    if (!env_.context) return false;
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", env_.context,
+                                         "settings", env_.settings, nullptr));
     if (!view_) return false;
     plug_ = gtk_plug_new(0);
     gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
     g_signal_connect(plug_, "destroy", G_CALLBACK(plug_destroyed_cb), this);
+    g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(key_press_cb), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(button_press_cb), this);
+    g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
+    g_signal_connect(view_, "motion-notify-event", G_CALLBACK(motion_cb), this);
+    events_ = std::make_unique<WBEventDispatch>(view_, frameWindow_, tabId_, env_.icons);
+    input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {
+        if (view_) webkit_web_view_reload(view_);
+    });
     gtk_widget_show_all(plug_);
 
-    window_ = CreateMessageWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) {
-        return OnMessage(msg, w, l);
-    });
+    window_ = CreateMessageWindow(
+        [this](HWND, UINT msg, WPARAM w, LPARAM l) { return OnMessage(msg, w, l); });
     SetNativeWindowId(window_, gtk_plug_get_id(GTK_PLUG(plug_)));
     App::Core_WebThreadMgr::GetInstance()->SetWebThreadWindow(tabId_, window_);
+    if (env_.watchHangs) HungPageWatch::Add(window_, tabId_, threadHandle_, view_, url_);
 
-    if (!url_.empty()) Navigate(url_);
+    Navigate(url_.empty() ? "about:blank" : url_);
 
     // Tell the frame the window exists; the zone tab (id 1) is not selected.
-    const auto select = static_cast<std::uint16_t>(tabId_ == 1 ? 0 : 1);
-    SendMessage(parentWindow_, P::WM_LUMOBA_REGISTER_TAB, window_,
+    const auto select = static_cast<std::uint16_t>(tabId_ == kZoneTabId ? 0 : 1);
+    SendMessage(frameWindow_, P::WM_LUMOBA_REGISTER_TAB, window_,
                 MAKELPARAM(static_cast<std::uint16_t>(tabId_), select));
-    SendMessage(parentWindow_, P::WM_LUMOBA_GEAR_INHERIT, static_cast<WPARAM>(tabId_),
+    SendMessage(frameWindow_, P::WM_LUMOBA_GEAR_INHERIT, static_cast<WPARAM>(tabId_),
                 displayIndex_);
     return true;
 }
@@ -53,14 +89,21 @@ bool _New_ActiveCoreImpl::Create() {
 void _New_ActiveCoreImpl::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (window_) DestroyMessageWindow(window_);
+    if (window_) {
+        HungPageWatch::Remove(window_);
+        DestroyMessageWindow(window_);
+    }
+    events_.reset();
+    input_.reset();
     if (plug_) {
+        if (view_) g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(plug_, this);
         gtk_widget_destroy(plug_);
-        plug_ = nullptr;
-        view_ = nullptr;
     }
+    plug_ = nullptr;
+    view_ = nullptr;
     if (auto* mgr = App::Core_WebThreadMgr::GetInstance()) mgr->RemoveWebThread(tabId_);
+    if (auto done = std::move(onDestroyed)) done();
 }
 
 void _New_ActiveCoreImpl::plug_destroyed_cb(GtkWidget*, gpointer self) {
@@ -71,31 +114,208 @@ void _New_ActiveCoreImpl::plug_destroyed_cb(GtkWidget*, gpointer self) {
 }
 
 void _New_ActiveCoreImpl::Navigate(const std::string& url) {
-    if (view_) webkit_web_view_load_uri(view_, url.c_str());
+    if (!view_) return;
+    events_->ReportAddress(url);  // the address is reported before the load starts
+    webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void _New_ActiveCoreImpl::NavigationCommand(WPARAM command) {
+    if (!view_) return;
+    switch (command) {
+        case P::kNavBack:
+            webkit_web_view_go_back(view_);  // the new address follows at commit
+            break;
+        case P::kNavForward:
+            webkit_web_view_go_forward(view_);
+            break;
+        case P::kNavRefresh:
+            webkit_web_view_reload(view_);
+            break;
+        case P::kNavStop:
+            webkit_web_view_stop_loading(view_);
+            break;
+        default:
+            break;
+    }
+}
+
+void _New_ActiveCoreImpl::AddToFavourites() {
+    if (!view_) return;
+    const char* uri = webkit_web_view_get_uri(view_);
+    const char* title = webkit_web_view_get_title(view_);
+    const auto record =
+        App::Core_ClientCall::MakeFavouriteRecord(uri ? uri : "", title ? title : "");
+    SendCopyData(frameWindow_, P::CD_ADD_FAVOURITE, 0, record.data(), record.size());
+}
+
+void _New_ActiveCoreImpl::OpenServicePage(WPARAM page) {
+    std::string_view path;
+    switch (page) {
+        case 2:
+            path = Service::kSettingsCentrePath;
+            break;
+        case 3:
+            path = Service::kIdCardToolPath;
+            break;
+        case 4:
+            path = Service::kAgreementPath;
+            break;
+        default:
+            return;
+    }
+    App::Core_WebThreadMgr::GetInstance()->CreateWebThread(static_cast<int>(page),
+                                                           Service::ServiceUrl(path), frameWindow_,
+                                                           tabId_, SearchHome(), false, {});
+}
+
+void _New_ActiveCoreImpl::OpenInZoneTab(const std::string& url) {
+    // The frame adds the zone tab first; without it the page is not opened.
+    if (SendCopyData(frameWindow_, P::CD_ADD_ZONE_TAB, 0, std::string_view{}) == 0) return;
+    App::Core_WebThreadMgr::GetInstance()->CreateWebThread(kZoneTabId, url, frameWindow_, -1,
+                                                           SearchHome(), false, {});
+}
+
+void _New_ActiveCoreImpl::OnNewWindowRequested(const std::string& url) {
+    if (tabId_ < kFirstOrdinaryTabId) {
+        SendCopyData(frameWindow_, P::CD_OPEN_IN_NEW_TAB, 0, url);
+        return;
+    }
+    const LRESULT newTab = SendCopyData(frameWindow_, P::CD_NEW_TAB_ID,
+                                        static_cast<std::uint64_t>(tabId_), std::string_view{});
+    // A reply below 5 means the frame could not add the tab.
+    if (newTab < kFirstOrdinaryTabId || newTab > INT32_MAX) return;
+    App::Core_WebThreadMgr::GetInstance()->CreateWebThread(
+        static_cast<int>(newTab), url, frameWindow_, tabId_, SearchHome(), false, {});
+}
+
+GtkWidget* _New_ActiveCoreImpl::create_cb(WebKitWebView*, WebKitNavigationAction* action,
+                                          gpointer self) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    // The page's own window is never made: the address opens in a tab.
+    static_cast<_New_ActiveCoreImpl*>(self)->OnNewWindowRequested(uri && *uri ? uri
+                                                                              : "about:blank");
+    return nullptr;
+}
+
+void _New_ActiveCoreImpl::ShowPageGone() {
+    if (!view_) return;
+    const char* uri = webkit_web_view_get_uri(view_);
+    const std::string address = uri ? uri : url_;
+    webkit_web_view_load_alternate_html(view_, PageGoneHtml(address).c_str(), address.c_str(),
+                                        nullptr);
+}
+
+void _New_ActiveCoreImpl::web_process_terminated_cb(WebKitWebView*,
+                                                    WebKitWebProcessTerminationReason reason,
+                                                    gpointer self) {
+    auto* core = static_cast<_New_ActiveCoreImpl*>(self);
+    g_message("tab %d: web process ended (reason %d); showing the page-gone notice", core->tabId_,
+              static_cast<int>(reason));
+    core->ShowPageGone();
+}
+
+gboolean _New_ActiveCoreImpl::key_press_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* core = static_cast<_New_ActiveCoreImpl*>(self);
+    return core->input_ && core->input_->OnKeyPress(KeyStrokeFromEvent(*event));
+}
+
+gboolean _New_ActiveCoreImpl::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
+    auto* core = static_cast<_New_ActiveCoreImpl*>(self);
+    if (core->input_ && event->type == GDK_BUTTON_PRESS) core->input_->OnButtonPress(event->button);
+    return FALSE;
+}
+
+gboolean _New_ActiveCoreImpl::scroll_cb(GtkWidget* widget, GdkEventScroll* event, gpointer self) {
+    auto* core = static_cast<_New_ActiveCoreImpl*>(self);
+    if (!core->input_) return FALSE;
+    int delta = 0;
+    if (event->direction == GDK_SCROLL_UP) delta = 1;
+    if (event->direction == GDK_SCROLL_DOWN) delta = -1;
+    if (event->direction == GDK_SCROLL_SMOOTH)
+        delta = static_cast<int>(-std::lround(event->delta_y));
+    return core->input_->OnScroll(event->x, event->y, gtk_widget_get_allocated_width(widget),
+                                  gtk_widget_get_allocated_height(widget), delta,
+                                  static_cast<int>(event->x_root), static_cast<int>(event->y_root),
+                                  ShortcutFlagsFromState(event->state));
+}
+
+gboolean _New_ActiveCoreImpl::motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self) {
+    auto* core = static_cast<_New_ActiveCoreImpl*>(self);
+    if (core->input_) core->input_->OnPointerMotion(event->y);
+    return FALSE;
 }
 
 LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COPYDATA) {
-        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        return cds ? OnCopyData(wParam, *cds) : 0;
+    switch (msg) {
+        case WM_COPYDATA: {
+            const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            return cds ? OnCopyData(wParam, *cds) : 0;
+        }
+        case WM_CLOSE:
+            ReplyMessage(0);
+            Destroy();
+            return 0;
+        case P::WM_LUMOBA_WEB_COMMAND:
+            ReplyMessage(0);
+            if (wParam == P::kWebCommandAddFavourite) {
+                AddToFavourites();
+            } else {
+                g_debug("tab %d: page command %llu has no counterpart", tabId_,
+                        static_cast<unsigned long long>(wParam));
+            }
+            return 0;
+        case P::WM_LUMOBA_WEB_FOCUS:
+            ReplyMessage(0);
+            if (lParam != 0 && view_) gtk_widget_grab_focus(GTK_WIDGET(view_));
+            g_debug("_New_ActiveCoreImpl::HandleCustomMessage [Focus changed on Webbrowser");
+            return 0;
+        case P::WM_LUMOBA_WEB_SYNC_PARTNER:
+            ReplyMessage(0);
+            syncPartner_ = lParam != 0 ? static_cast<HWND>(wParam) : 0;
+            return 0;
+        case P::WM_LUMOBA_WEB_NAVIGATE:
+            ReplyMessage(0);
+            NavigationCommand(wParam);
+            return 0;
+        case P::WM_LUMOBA_WEB_GEAR:
+            if (wParam == P::kGearSet) {
+                const auto tenths =
+                    static_cast<std::int16_t>(HIWORD(static_cast<std::uint64_t>(lParam)));
+                const auto whole =
+                    static_cast<std::int16_t>(LOWORD(static_cast<std::uint64_t>(lParam)));
+                gearRate_ = static_cast<float>(tenths) * 0.1f + static_cast<float>(whole);
+            } else if (wParam == P::kGearReset) {
+                gearRate_ = 1.0f;
+            }
+            return 0;
+        case P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE:
+            ReplyMessage(0);
+            OpenServicePage(wParam);
+            return 0;
+        case P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE:
+            if (input_) input_->SetFullscreenMouse(lParam != 0);
+            return 1;
+        case P::WM_LUMOBA_WEB_GUIDE:
+            ReplyMessage(0);
+            CallPageFunction(view_, "guide", g_variant_new_boolean(wParam != 0));
+            return 0;
+        default:
+            return 0;
     }
-    if (msg == WM_CLOSE) {
-        ReplyMessage(0);
-        Destroy();
-        return 0;
-    }
-    return 0;
 }
 
 LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) {
-    const std::string text(static_cast<const char*>(cds.lpData ? cds.lpData : ""), cds.cbData);
+    const std::string text(static_cast<const char*>(cds.lpData ? cds.lpData : ""),
+                           cds.lpData ? cds.cbData : 0);
     switch (code) {
         case P::CD_WEB_PLACE: {
-            if (cds.cbData != sizeof(RECT)) return 0;  // malformed: dropped
+            if (cds.cbData != sizeof(RECT) || !cds.lpData) return 0;  // malformed: dropped
             RECT r;
             std::memcpy(&r, cds.lpData, sizeof r);
             const int width = r.right - r.left;
             const int height = r.bottom - r.top;
+            // A negative size cannot be given to GTK; the window keeps its size then.
             if (view_ && width >= 0 && height >= 0) {
                 gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
                 g_debug("tab %d placed at %d,%d size %dx%d", tabId_, r.left, r.top, width, height);
@@ -105,6 +325,35 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
         case P::CD_WEB_NAVIGATE:
             ReplyMessage(0);
             Navigate(text);
+            return 0;
+        case P::CD_WEB_OPEN_NEW_THREAD:
+            ReplyMessage(0);
+            OpenInZoneTab(text);
+            return 0;
+        case P::CD_WEB_CALL_FUNCTION: {
+            ReplyMessage(0);
+            if (const auto call = ParseFunctionCall(text))
+                CallPageFunction(view_, call->func, PageText(call->params));
+            return 0;
+        }
+        case P::CD_WEB_OPEN_DIALOG:
+            ReplyMessage(0);
+            CallPageFunction(view_, "openDialog", PageText(text));
+            return 0;
+        case P::CD_WEB_SET_ELEMENT_VALUE: {
+            ReplyMessage(0);
+            if (const auto request = ParseElementValue(text))
+                SetPageElementValue(view_, request->elementId, request->value);
+            return 0;
+        }
+        case P::CD_WEB_HOTKEY_TABLE:
+            ReplyMessage(0);
+            if (input_ && !input_->hotKeys().LoadHotKeys(text))
+                g_debug("tab %d: hot-key table is not a JSON array", tabId_);
+            return 0;
+        case P::CD_WEB_HOTKEY_NOTICE:
+            ReplyMessage(0);
+            if (input_) input_->hotKeys().AddHotKey(text);
             return 0;
         default:
             return 0;

@@ -1,21 +1,29 @@
 #pragma once
 // The web core window of a tab: a WebKitWebView in a GtkPlug, which the main
 // frame embeds into its page area, and the bus window through which the frame
-// and this page talk.
+// and this page talk. It carries out the frame's commands (navigation, focus,
+// placement, script calls, favourites, hot keys, new web windows) and reports the
+// page's events through WBEventDispatch.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/web_thread_param.h"
+#include "browser/web_window_environment.h"
 #include "platform/window_types.h"
 
 namespace Lumoba::Web {
 
+class WBEventDispatch;
+class WebInputTranslator;
+
 class _New_ActiveCoreImpl {
   public:
-    // `context` is the browser process's web context (not owned).
-    _New_ActiveCoreImpl(const App::WebThreadParam& param, WebKitWebContext* context);
+    _New_ActiveCoreImpl(const App::WebThreadParam& param, const WebWindowEnvironment& env,
+                        std::uint64_t threadHandle = 0);
     ~_New_ActiveCoreImpl();
     _New_ActiveCoreImpl(const _New_ActiveCoreImpl&) = delete;
     _New_ActiveCoreImpl& operator=(const _New_ActiveCoreImpl&) = delete;
@@ -25,28 +33,55 @@ class _New_ActiveCoreImpl {
     // could not be made.
     bool Create();
     // Destroys the windows and unregisters the web thread (the process ends when
-    // it was the last one).
+    // it was the last one). Runs `onDestroyed` once.
     void Destroy();
 
     Platform::HWND window() const { return window_; }
     int tabId() const { return tabId_; }
     WebKitWebView* view() const { return view_; }
+    GtkWidget* plug() const { return plug_; }
+    // The partner of page synchronisation (0x4EF) and the gear rate (0x4DA), kept
+    // for the tools that use them.
+    Platform::HWND syncPartner() const { return syncPartner_; }
+    float gearRate() const { return gearRate_; }
+
+    std::function<void()> onDestroyed;
 
   private:
-    Platform::LRESULT OnMessage(Platform::UINT msg, Platform::WPARAM wParam, Platform::LPARAM lParam);
+    Platform::LRESULT OnMessage(Platform::UINT msg, Platform::WPARAM wParam,
+                                Platform::LPARAM lParam);
     Platform::LRESULT OnCopyData(Platform::WPARAM code, const Platform::COPYDATASTRUCT& cds);
     void Navigate(const std::string& url);
+    void NavigationCommand(Platform::WPARAM command);
+    void AddToFavourites();
+    void OpenServicePage(Platform::WPARAM page);
+    void OpenInZoneTab(const std::string& url);
+    void OnNewWindowRequested(const std::string& url);
+    void ShowPageGone();
+
     static void plug_destroyed_cb(GtkWidget*, gpointer self);
+    static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer self);
+    static gboolean key_press_cb(GtkWidget*, GdkEventKey* event, gpointer self);
+    static gboolean button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self);
+    static gboolean scroll_cb(GtkWidget*, GdkEventScroll* event, gpointer self);
+    static gboolean motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self);
 
     int tabId_;
     std::string url_;
     std::string extraArg_;
-    Platform::HWND parentWindow_;
+    Platform::HWND frameWindow_;
     int displayIndex_;
-    WebKitWebContext* context_;
+    WebWindowEnvironment env_;
+    std::uint64_t threadHandle_;
     GtkWidget* plug_ = nullptr;  // owns the view
     WebKitWebView* view_ = nullptr;
     Platform::HWND window_ = 0;
+    std::unique_ptr<WBEventDispatch> events_;
+    std::unique_ptr<WebInputTranslator> input_;
+    Platform::HWND syncPartner_ = 0;
+    float gearRate_ = 1.0f;
     bool destroyed_ = false;
 };
 

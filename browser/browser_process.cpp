@@ -5,14 +5,21 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
-#include <map>
+#include <filesystem>
 #include <memory>
 
 #include "app/browser_role.h"
+#include "app/c_fun_c.h"
 #include "app/core_instance.h"
+#include "app/core_prevent_disater.h"
 #include "app/core_web_thread_mgr.h"
-#include "browser/active_core_impl.h"
 #include "browser/gobject_ptr.h"
+#include "browser/hung_page_watch.h"
+#include "browser/page_icon_fetcher.h"
+#include "browser/script_bridge_setup.h"
+#include "browser/wb_down_load_manager.h"
+#include "browser/web_view_settings.h"
+#include "browser/web_window_host.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 
@@ -21,7 +28,9 @@ namespace Lumoba::Web {
 namespace {
 
 // The web context of the process: cookies, local storage and cache live under the
-// data folder, shared by every tab process of the user.
+// data folder, shared by every tab process of the user. Each tab process runs its
+// own network process on these folders; docs/browser-settings.md says how that
+// stays consistent.
 GObjectPtr<WebKitWebContext> MakeWebContext() {
     const auto base = Platform::ProgramDataFolder() / "web";
     const auto cache = Platform::ProgramDataFolder() / "web-cache";
@@ -53,24 +62,37 @@ int RunBrowser(App::Core_Instance& instance) {
     g_unix_signal_add(SIGINT, OnTerminate_cb, nullptr);
 
     GObjectPtr<WebKitWebContext> context = MakeWebContext();
-    std::map<App::WebThreadHandle, std::unique_ptr<_New_ActiveCoreImpl>> windows;
-    App::Core_WebThreadMgr::SetWebWindowFactory(
-        [&](App::WebThreadHandle handle, const App::WebThreadParam& param) {
-            auto core = std::make_unique<_New_ActiveCoreImpl>(param, context.get());
-            if (!core->Create()) return false;
-            windows[handle] = std::move(core);
-            return true;
-        });
+    // Pages of the service get window.external, talking to the main frame.
+    ConfigureScriptBridge(context.get(), instance.hostWindow, BridgeKind::ExternalCall,
+                          instance.tabId);
+    GObjectPtr<WebKitSettings> settings;
+    WBDownLoadManager downloads(context.get());
+    const std::filesystem::path iconFolder =
+        instance.folders ? instance.folders->iconFolder : App::CFunC().iconFolder;
+    PageIconFetcher icons(iconFolder);
+    HungPageWatch::Install();
+
+    WebWindowEnvironment env;
+    env.context = context.get();
+    env.icons = &icons;
+    std::unique_ptr<WebWindowHost> windows;
 
     App::BrowserRoleHooks hooks;
+    // Before the first web window: the engine features of the browser processes.
+    hooks.enableBrowserFeatures = [&] {
+        settings = MakeWebViewSettings();
+        env.settings = settings.get();
+        windows = std::make_unique<WebWindowHost>(env);
+    };
     hooks.runLoop = [&] {
         gtk_main();
-        windows.clear();  // while the web thread manager still exists
+        HungPageWatch::Shutdown();  // a watchdog waiting for the GTK thread lets go
+        windows.reset();            // while the web thread manager still exists
     };
     // Called from the liveness poller's thread.
     hooks.quitLoop = [] { g_idle_add(QuitMainLoop_cb, nullptr); };
     const int rc = App::RunBrowserRole(instance, hooks);
-    App::Core_WebThreadMgr::SetWebWindowFactory(nullptr);
+    windows.reset();
     return rc;
 }
 

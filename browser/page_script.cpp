@@ -1,0 +1,103 @@
+#include "browser/page_script.h"
+
+#include "browser/json_text.h"
+
+namespace Lumoba::Web {
+
+namespace {
+
+constexpr const char* kCallFunctionBody =
+    "const f = window[name];"
+    "if (typeof f === 'function') f.call(window, arg);";
+constexpr const char* kSetValueBody =
+    "const el = document.getElementById(id);"
+    "if (el) el.value = value;";
+
+void Run(WebKitWebView* view, const char* body, GVariant* args) {
+    webkit_web_view_call_async_javascript_function(view, body, -1, args, nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+GVariant* PageText(std::string_view text) {
+    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    GVariant* v = g_variant_new_string(valid);
+    g_free(valid);
+    return v;
+}
+
+bool IsScriptFunctionName(std::string_view name) {
+    if (name.empty() || name.size() > 128) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool ok = IsAsciiAlpha(c) || c == '_' || c == '$' || (i > 0 && c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<FunctionCallRequest> ParseFunctionCall(std::string_view json) {
+    const auto value = ParseJson(json);
+    if (!value || !value->isObject()) return std::nullopt;
+    const Json::Value& func = (*value)["func"];
+    if (!func.isString() || !IsScriptFunctionName(func.asString())) return std::nullopt;
+    return FunctionCallRequest{func.asString(), CompactJson((*value)["params"])};
+}
+
+std::optional<ElementValueRequest> ParseElementValue(std::string_view json) {
+    const auto value = ParseJson(json);
+    if (!value || !value->isObject()) return std::nullopt;
+    const Json::Value& id = (*value)["elId"];
+    const Json::Value& path = (*value)["filepath"];
+    if (!id.isString() || !path.isString()) return std::nullopt;
+    return ElementValueRequest{id.asString(), path.asString()};
+}
+
+bool CallPageFunction(WebKitWebView* view, std::string_view name, GVariant* argument) {
+    g_variant_ref_sink(argument);
+    const bool ok = view && IsScriptFunctionName(name);
+    if (ok) {
+        GVariantDict dict;
+        g_variant_dict_init(&dict, nullptr);
+        g_variant_dict_insert_value(&dict, "name", PageText(name));
+        g_variant_dict_insert_value(&dict, "arg", argument);
+        Run(view, kCallFunctionBody, g_variant_dict_end(&dict));
+    }
+    g_variant_unref(argument);
+    return ok;
+}
+
+void SetPageElementValue(WebKitWebView* view, std::string_view elementId, std::string_view value) {
+    if (!view) return;
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert_value(&dict, "id", PageText(elementId));
+    g_variant_dict_insert_value(&dict, "value", PageText(value));
+    Run(view, kSetValueBody, g_variant_dict_end(&dict));
+}
+
+std::string FaviconFallbackUrl(std::string_view documentUri) {
+    std::string uri(documentUri);
+    if (uri.find("://") == std::string::npos) uri = "http://" + uri;
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) return {};
+    std::string result;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme && host && *host &&
+        (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
+        GUri* root = g_uri_build(G_URI_FLAGS_NONE, scheme, nullptr, host, g_uri_get_port(parsed),
+                                 "/favicon.ico", nullptr, nullptr);
+        char* text = g_uri_to_string(root);
+        result = text;
+        g_free(text);
+        g_uri_unref(root);
+    }
+    g_uri_unref(parsed);
+    return result;
+}
+
+}  // namespace Lumoba::Web

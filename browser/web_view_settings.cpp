@@ -1,0 +1,20 @@
+#include "browser/web_view_settings.h"
+
+namespace Lumoba::Web {
+
+GObjectPtr<WebKitSettings> MakeWebViewSettings() {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
+        // Images, video and background sound load (the download-control defaults).
+        "auto-load-images", TRUE, "enable-media", TRUE, "enable-webaudio", TRUE,
+        // Local-machine lockdown: pages from files get no wider access.
+        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+        // Pop-ups only from a user's action; they become tabs (see the "create" handling).
+        "javascript-can-open-windows-automatically", FALSE, "enable-webgl", TRUE,
+        // Page zoom scales the whole document, not only text.
+        "zoom-text-only", FALSE,
+        // Back and forward keep pages alive, as the tab's history expects.
+        "enable-page-cache", TRUE, "enable-developer-extras", FALSE, nullptr));
+    return settings;
+}
+
+}  // namespace Lumoba::Web

@@ -1,0 +1,17 @@
+#pragma once
+// What the web windows of a browser process share: the web context (website data,
+// script bridge), the view settings and the icon downloader.
+#include <webkit2/webkit2.h>
+
+namespace Lumoba::Web {
+
+class PageIconFetcher;
+
+struct WebWindowEnvironment {
+    WebKitWebContext* context = nullptr;  // required
+    WebKitSettings* settings = nullptr;   // nullptr: WebKit's defaults
+    PageIconFetcher* icons = nullptr;     // nullptr: every page reports "no icon"
+    bool watchHangs = true;               // register the windows with the hung-page watch
+};
+
+}  // namespace Lumoba::Web
