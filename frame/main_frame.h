@@ -1,0 +1,235 @@
+#pragma once
+// CMainFrame: the one top-level window of the main process ("main_frame.xml"),
+// with the title bar, the toolbar, the two tab strips, the page area and the
+// account folder. It turns clicks into commands and is the receiving end of every
+// message that the tab processes, the workers and the dialogs send to the main
+// program: its bus window (GetHwnd) dispatches them through two tables, one for
+// window messages and one for page commands (WM_COPYDATA codes), see
+// main_frame_messages.cpp and docs/frame.md.
+//
+// Parts of the program that come later (tab manager, navigation, account folder,
+// login dialogs, tools) plug in through SetMessageHandler, SetPageCommandHandler,
+// SetShortcutAction and MainFrameHooks; until they do, their messages are answered
+// 0 and their buttons show "功能暂未实现".
+//
+//   CMainFrame frame(hooks);
+//   frame.Create(nullptr, "LumobaBox");   // throws UI::LayoutError
+//   frame.CenterWindow(); frame.ShowWindow();
+//   gtk_main();                             // hooks.onFinal quits it
+#include <json/value.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/c_hot_key_translate.h"
+#include "frame/toolbar_shortcuts.h"
+#include "platform/message_bus.h"
+#include "service/reply_dispatcher.h"
+#include "stores/setting_property_tree_mgr.h"
+#include "ui/window_impl_base.h"
+
+namespace Lumoba::UI {
+class Container;
+class Edit;
+class TabLayout;
+}  // namespace Lumoba::UI
+
+namespace Lumoba::Utils {
+class DesktopTable;
+}
+
+namespace Lumoba::Frame {
+
+class X11BossKey;
+class FrameReplyUi;
+
+using Platform::HWND;
+using Platform::LPARAM;
+using Platform::LRESULT;
+using Platform::UINT;
+using Platform::WPARAM;
+
+// Handles one window message; its value is the reply unless the message's table
+// entry replies first.
+using MessageHandler = std::function<LRESULT(WPARAM wParam, LPARAM lParam)>;
+// Handles one page command: dwData (usually the tab id) and the payload bytes.
+using PageCommandHandler = std::function<LRESULT(std::uint64_t dwData, std::string_view payload)>;
+
+// What the main window asks of the parts built around it. Unset members mean
+// "not available yet".
+struct MainFrameHooks {
+    // Starts the home tab's browser process with the home page and tab id 0; true
+    // when it started.
+    std::function<bool(HWND frame, const std::string& url)> startHomeTab;
+    // The id of the current tab of the focused strip (the home tab, 0, without it).
+    std::function<int()> currentTab;
+    // Opens `address` in tab `tabId` (-1: a new tab).
+    std::function<void(const std::string& address, int tabId)> openAddress;
+    // Full screen began or ended: tell the tabs.
+    std::function<void(bool fullScreen)> fullScreenChanged;
+    // The mute switch changed: mute or unmute every tab page.
+    std::function<void(bool muted)> setTabsMuted;
+    // Sign-in (page command 1045, the parsed JSON) and sign-out (1047) of the
+    // service: the account folder and tab manager parts of it.
+    std::function<void(const Json::Value& login)> signedIn;
+    std::function<void()> signedOut;
+    std::function<void()> showLoginDialog;
+    std::function<void()> showLogoutDialog;
+    // The settings page changed a shortcut: send the notice to every tab.
+    std::function<void(const std::string& notice)> broadcastHotKey;
+    // The window is closing: close every tab (before the workers stop).
+    std::function<void()> closeAllTabs;
+    // The very end of the window (quit the main loop here).
+    std::function<void()> onFinal;
+};
+
+class CMainFrame : public UI::WindowImplBase {
+  public:
+    // The text shown for actions whose part is not there yet.
+    static constexpr const char* kNotImplementedText = "<c #666666>功能暂未实现</c>";
+    static constexpr const char* kRecordNotImplementedText = "<c #666666>录像功能暂未实现</c>";
+
+    // Loads the settings store (settings.xml in the data folder) and makes it the
+    // live settings table.
+    explicit CMainFrame(MainFrameHooks hooks = {});
+    ~CMainFrame() override;
+
+    // The process-wide main window, or nullptr.
+    static CMainFrame* Instance();
+
+    std::string GetWindowClassName() const override { return "LumobaMainFrame"; }
+    std::string GetSkinFile() const override { return "main_frame.xml"; }
+    UI::Control* CreateControl(std::string_view className) override;
+    void InitWindow() override;
+    void Notify(UI::Notification& n) override;
+    void OnFinalMessage() override;
+    bool OnCloseRequest() override;
+    bool PreTranslateKey(GdkEventKey* ev) override;
+    void OnZoomChanged(bool zoomed) override;
+    void OnSize(int width, int height) override;
+
+    // The frame's bus window: the handle the tab processes, workers and dialogs
+    // send to (0 before Create).
+    HWND GetHwnd() const { return hwnd_; }
+    // The bus window's procedure (also callable directly, as a same-thread send).
+    LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // ---- plugging in later parts ------------------------------------------------
+    // Replaces the handler of a message of the table (its reply rule stays).
+    // False for a message the window does not handle.
+    bool SetMessageHandler(UINT msg, MessageHandler handler);
+    // Replaces the handler of a page command (codes 1000..1053).
+    bool SetPageCommandHandler(WPARAM code, PageCommandHandler handler);
+    void SetShortcutAction(ToolbarShortcut which, std::function<void()> action);
+    MainFrameHooks& Hooks() { return hooks_; }
+    Service::ReplyDispatcher& Replies() { return replies_; }
+    CHotKeyTranslate& HotKeys() { return hotKeys_; }
+
+    // ---- state ------------------------------------------------------------------
+    bool IsFullScreen() const { return fullScreen_; }
+    void ToggleFullScreen();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    UI::Rect GetSavedWindowRect() const { return savedWindowRect_; }
+    bool IsMuted() const { return muted_; }
+    void ToggleMute();
+    bool IsBossVisible() const { return bossVisible_; }
+    // The boss key's action: hides a shown window, shows a hidden one.
+    void ToggleBossVisibility();
+    bool IsBossKeyRegistered() const;
+    bool IsLoggedIn() const { return loggedIn_; }
+    // Runs the toolbar item of this tooltip (nothing when it is not one of the 17).
+    void RunToolbarShortcut(std::string_view tooltip);
+    // A keyboard command (message 1268); the reply, 0 = consumed.
+    LRESULT HandleKeyCommand(WPARAM keyCode, LPARAM command);
+    // The version the About box was created with.
+    const std::string& GetAboutVersion() const { return aboutVersion_; }
+
+  private:
+    enum class Reply { Result, FirstZero };
+    struct MessageEntry {
+        Reply reply;
+        MessageHandler handler;
+    };
+    struct PageCommandEntry {
+        Reply reply;
+        PageCommandHandler handler;
+    };
+
+    void BuildMessageTable();
+    void BuildPageCommandTable();
+    void BuildShortcutActions();
+    LRESULT OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds);
+    LRESULT OnSysCommand(WPARAM command);
+
+    void OnWindowInit();
+    void OnClick(UI::Notification& n);
+    void ShowNotice(const std::string& text);
+    void ShowMessageBox(const std::string& text);
+    void SetFrameLook(bool zoomed);
+    void RepositionStatusBar();
+    void FocusAddressBar();
+    void SignIn(std::string_view json);
+    void SignOut();
+    void ShowAbout();
+    void OpenAddress(const std::string& address, int tabId);
+    int CurrentTab() const;
+    void LoadHotKeysFromSettings();
+
+    MainFrameHooks hooks_;
+    std::unique_ptr<Utils::CSettingPropertyTreeMgr> settings_;
+    std::map<UINT, MessageEntry> messages_;
+    std::map<WPARAM, PageCommandEntry> pageCommands_;
+    std::array<std::function<void()>, kToolbarShortcutNames.size()> shortcutActions_;
+    std::unique_ptr<FrameReplyUi> replyUi_;
+    Service::ReplyDispatcher replies_;
+    CHotKeyTranslate hotKeys_;
+    std::unique_ptr<X11BossKey> bossKey_;
+    std::unique_ptr<Utils::DesktopTable> desktop_;
+    std::unique_ptr<UI::WindowImplBase> tabMoveWnd_;
+
+    HWND hwnd_ = 0;
+    bool initialised_ = false;
+    bool fullScreen_ = false;
+    bool splitScreen_ = false;
+    bool muted_ = false;
+    bool bossVisible_ = true;
+    bool loggedIn_ = false;
+    int userId_ = -1;
+    bool addressKeepFocus_ = false;
+    bool closePromptOpen_ = false;
+    UI::Rect savedWindowRect_;
+    std::string aboutVersion_;
+
+    // Controls of the layout.
+    UI::Container* bg_ = nullptr;
+    UI::Control* header_ = nullptr;
+    UI::Control* main_ = nullptr;
+    UI::Control* tabHead_ = nullptr;
+    UI::Container* leftTab_ = nullptr;
+    UI::Container* rightTab_ = nullptr;
+    UI::Edit* address_ = nullptr;
+    UI::Control* addressIcon_ = nullptr;
+    UI::Control* addressGif_ = nullptr;
+    UI::Control* btnGoBack_ = nullptr;
+    UI::Control* btnGoForward_ = nullptr;
+    UI::Control* btnRefresh_ = nullptr;
+    UI::Control* btnStop_ = nullptr;
+    UI::Control* displayGearBtn_ = nullptr;
+    UI::Control* btnGear_ = nullptr;
+    UI::TabLayout* switchMaxAndRestore_ = nullptr;
+    UI::Control* splitHead_ = nullptr;
+    UI::Control* splitBody_ = nullptr;
+    UI::Control* leftWnd_ = nullptr;
+    UI::Control* rightWnd_ = nullptr;
+    UI::Control* tabRight_ = nullptr;
+    UI::Control* mainRight_ = nullptr;
+    UI::Control* rememberPasswordLayout_ = nullptr;
+};
+
+}  // namespace Lumoba::Frame

@@ -1,0 +1,356 @@
+// The main window's message tables: window messages from the tab processes, the
+// workers and the dialogs, and the page commands (WM_COPYDATA codes) of the tab
+// processes. An entry marked FirstZero answers its sender with 0 before the work
+// is done, so no tab process ever waits on the main window's work (a message box,
+// a file write). Messages and codes not in the tables are answered 0.
+#include <glib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "dialogs/c_fullscreen_prompt.h"
+#include "dialogs/c_status_text_dlg.h"
+#include "frame/main_frame.h"
+#include "frame/x11_boss_key.h"
+#include "platform/protocol.h"
+#include "stores/desktop_table.h"
+#include "stores/settings_flush.h"
+#include "stores/settings_page.h"
+#include "stores/settings_table.h"
+#include "ui/edit.h"
+#include "ui/option.h"
+
+namespace Lumoba::Frame {
+namespace P = Protocol;
+
+namespace {
+
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr WPARAM SC_MINIMIZE = 0xF020;
+constexpr WPARAM SC_MAXIMIZE = 0xF030;
+constexpr WPARAM SC_CLOSE = 0xF060;
+constexpr WPARAM SC_RESTORE = 0xF120;
+// The character the full-screen notice's button sends to leave full screen.
+constexpr WPARAM kFullScreenChar = 0x7A;
+// Longest address taken from message 1290 (characters).
+constexpr std::size_t kMaxOpenTextChars = 259;
+// Longest error text shown from a failed sign-in (bytes).
+constexpr std::size_t kMaxShownTextBytes = 1024;
+
+// A page command's text: the payload up to its first NUL, as valid UTF-8.
+std::string PayloadText(std::string_view payload, std::size_t maxBytes = std::string::npos) {
+    payload = payload.substr(0, payload.find('\0'));
+    if (payload.size() > maxBytes) payload = payload.substr(0, maxBytes);
+    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
+    std::string text(valid);
+    g_free(valid);
+    return text;
+}
+
+}  // namespace
+
+void CMainFrame::BuildMessageTable() {
+    auto later = [](WPARAM, LPARAM) -> LRESULT { return 0; };
+    auto add = [this](UINT msg, Reply reply, MessageHandler handler) {
+        messages_[msg] = {reply, std::move(handler)};
+    };
+    // Tab windows register with the tab manager, which places them in the page area.
+    add(P::WM_LUMOBA_REGISTER_TAB, Reply::Result, later);
+    add(P::WM_LUMOBA_NAV_STATE, Reply::FirstZero, later);
+    add(P::WM_LUMOBA_PROGRESS, Reply::FirstZero, [this](WPARAM tab, LPARAM lParam) -> LRESULT {
+        if (static_cast<int>(tab) != CurrentTab()) return 0;
+        const auto current = static_cast<std::int16_t>(Platform::LOWORD(lParam));
+        const auto total = static_cast<std::int16_t>(Platform::HIWORD(lParam));
+        auto& bar = Dialog::CStatusTextDlg::Instance();
+        if (bar.IsCreated()) bar.SetProgress(current, total);
+        return 0;
+    });
+    add(P::WM_LUMOBA_PAGE_MOUSE_DOWN, Reply::Result, [this](WPARAM, LPARAM) -> LRESULT {
+        addressKeepFocus_ = false;
+        return 0;
+    });
+    add(P::WM_LUMOBA_NO_ICON, Reply::FirstZero, later);
+    add(P::WM_LUMOBA_ACCOUNT_COMMAND, Reply::Result, [this](WPARAM command, LPARAM) -> LRESULT {
+        switch (command) {
+            case P::kBridgeUpdateAvatar:  // the avatar request comes with the login state
+            case P::kBridgeWipeCache:     // cache clearing comes with the tools
+                Platform::ReplyMessage(0);
+                return 0;
+            case P::kBridgeLogout:
+                Platform::ReplyMessage(0);
+                HandleCustomMessage(P::WM_LUMOBA_SHOW_LOGOUT, 0, 0);
+                return 0;
+            case P::kBridgeOpenSettings:
+                Platform::ReplyMessage(0);
+                OpenAddress("lumoba://settings", 0);
+                return 0;
+            default:
+                return 1;
+        }
+    });
+    add(P::WM_LUMOBA_SHOW_LOGIN, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+        hooks_.showLoginDialog ? hooks_.showLoginDialog() : ShowNotice(kNotImplementedText);
+        return 0;
+    });
+    add(P::WM_LUMOBA_SHOW_LOGOUT, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+        hooks_.showLogoutDialog ? hooks_.showLogoutDialog() : ShowNotice(kNotImplementedText);
+        return 0;
+    });
+    add(P::WM_LUMOBA_GEAR_APPLY, Reply::FirstZero, later);
+    add(P::WM_LUMOBA_GEAR_INHERIT, Reply::FirstZero, later);
+    add(P::WM_LUMOBA_GAMES_SEARCH, Reply::FirstZero, later);
+    add(P::WM_LUMOBA_MAY_TAKE_FOCUS, Reply::Result, [this](WPARAM, LPARAM) -> LRESULT {
+        return address_ && address_->GetEntry() && addressKeepFocus_ ? 0 : 1;
+    });
+    add(P::WM_LUMOBA_IS_CURRENT_TAB, Reply::Result, [this](WPARAM tab, LPARAM) -> LRESULT {
+        return static_cast<int>(tab) == CurrentTab() ? 1 : 0;
+    });
+    // The reply comes after the file is written: the sender reads the file next.
+    add(P::WM_LUMOBA_FLUSH_SETTINGS, Reply::Result, [this](WPARAM, LPARAM) -> LRESULT {
+        if (settings_) Utils::FlushSettings(settings_, Utils::g_settingsTable);
+        return 0;
+    });
+    add(P::WM_LUMOBA_FULLSCREEN_NOTICE, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+        try {
+            Dialog::CFullscreenPrompt::Instance(GetGtkWindow()).ShowPrompt();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "main frame: full-screen notice: %s\n", e.what());
+        }
+        return 0;
+    });
+    add(P::WM_LUMOBA_KEY_COMMAND, Reply::Result,
+        [this](WPARAM key, LPARAM command) { return HandleKeyCommand(key, command); });
+    add(P::WM_LUMOBA_SHOW_UPDATE, Reply::FirstZero, later);
+    add(P::WM_LUMOBA_SHOW_ABOUT, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+        ShowAbout();
+        return 0;
+    });
+    add(P::WM_LUMOBA_SHOW_REGISTER, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+        ShowNotice(kNotImplementedText);
+        return 0;
+    });
+    add(P::WM_LUMOBA_REFRESH_AVATAR, Reply::FirstZero, later);
+    // wParam points to text of this process: only a call from this thread can
+    // carry such a pointer, anything sent from elsewhere is refused.
+    add(P::WM_LUMOBA_OPEN_TEXT_ADDRESS, Reply::Result, [this](WPARAM wParam, LPARAM) -> LRESULT {
+        if (wParam == 0 || Platform::InSendMessage()) return 0;
+        const auto* text = reinterpret_cast<const char16_t*>(wParam);
+        std::size_t n = 0;
+        while (n < kMaxOpenTextChars && text[n] != 0) ++n;
+        gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text),
+                                      static_cast<glong>(n), nullptr, nullptr, nullptr);
+        if (!utf8) return 0;
+        std::string address(utf8);
+        g_free(utf8);
+        OpenAddress(address, 0);
+        return 0;
+    });
+    add(P::WM_LUMOBA_CLEAR_CACHE, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+        RunToolbarShortcut(kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::ClearCache)]);
+        return 0;
+    });
+    add(P::WM_LUMOBA_NOP, Reply::Result, later);
+    // The full-screen notice's button (the character 'z' as a message, not a key).
+    add(WM_CHAR, Reply::Result, [this](WPARAM ch, LPARAM) -> LRESULT {
+        if (ch == kFullScreenChar) ToggleFullScreen();
+        return 0;
+    });
+    add(WM_SYSCOMMAND, Reply::FirstZero,
+        [this](WPARAM command, LPARAM) { return OnSysCommand(command); });
+    add(Platform::WM_CLOSE, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+        RequestClose();
+        return 0;
+    });
+}
+
+void CMainFrame::BuildPageCommandTable() {
+    auto later = [](std::uint64_t, std::string_view) -> LRESULT { return 0; };
+    auto add = [this](WPARAM code, Reply reply, PageCommandHandler handler) {
+        pageCommands_[code] = {reply, std::move(handler)};
+    };
+    // Title, address, icon and loading state belong to the tab manager.
+    add(P::CD_TITLE, Reply::FirstZero, later);
+    add(P::CD_STATUS_TEXT, Reply::FirstZero,
+        [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
+            auto& bar = Dialog::CStatusTextDlg::Instance();
+            if (static_cast<int>(tab) != CurrentTab() || !bar.IsCreated()) return 0;
+            bar.SetStatusText(PayloadText(payload));
+            if (bar.IsWindowVisible())
+                gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(bar.GetGtkWindow())));
+            return 0;
+        });
+    add(P::CD_OPEN_IN_NEW_TAB, Reply::FirstZero,
+        [this](std::uint64_t, std::string_view payload) -> LRESULT {
+            OpenAddress(PayloadText(payload), -1);
+            return 0;
+        });
+    auto loggedIn = [this](std::uint64_t, std::string_view) -> LRESULT {
+        return loggedIn_ ? 1 : 0;
+    };
+    add(P::CD_IS_LOGGED_IN, Reply::Result, loggedIn);
+    add(P::CD_MAY_OPEN_POPUP, Reply::Result, loggedIn);
+    // A new tab button comes from the tab manager; 1 tells the page it was not made.
+    add(P::CD_NEW_TAB_ID, Reply::Result,
+        [](std::uint64_t, std::string_view) -> LRESULT { return 1; });
+    add(P::CD_ADD_ZONE_TAB, Reply::Result, later);
+    add(P::CD_ADDRESS, Reply::FirstZero, later);
+    add(P::CD_DOCUMENT_COMPLETE, Reply::FirstZero, later);
+    add(P::CD_ICON, Reply::FirstZero, later);
+    add(P::CD_LOADING_STARTED, Reply::FirstZero, later);
+    add(P::CD_LOADING_FINISHED, Reply::FirstZero, later);
+    add(P::CD_LOGIN_FORM_FOUND, Reply::FirstZero, later);
+    add(P::CD_CALL_SELF, Reply::FirstZero, later);
+    add(P::CD_LOCAL_DB_SYNC, Reply::FirstZero,
+        [this](std::uint64_t, std::string_view payload) -> LRESULT {
+            if (!desktop_)
+                desktop_ = std::make_unique<Utils::DesktopTable>(Utils::DesktopDatabasePath());
+            desktop_->HandleRequest(PayloadText(payload));
+            return 0;
+        });
+    add(P::CD_SERVICE_REPLY, Reply::FirstZero,
+        [this](std::uint64_t id, std::string_view payload) -> LRESULT {
+            replies_.DispatchReplyText(static_cast<std::int32_t>(id), payload);
+            return 0;
+        });
+    add(P::CD_ACCOUNT_CHANGE, Reply::FirstZero, later);
+    add(P::CD_RELAY_LOGGED_OUT, Reply::FirstZero, later);
+    add(P::CD_RELAY_LOGGED_IN, Reply::FirstZero, later);
+    add(P::CD_LOGIN_SUCCESS, Reply::FirstZero,
+        [this](std::uint64_t, std::string_view payload) -> LRESULT {
+            SignIn(PayloadText(payload));
+            return 0;
+        });
+    add(P::CD_LOGIN_ERROR, Reply::FirstZero,
+        [this](std::uint64_t, std::string_view payload) -> LRESULT {
+            ShowMessageBox("<c #666666>" + PayloadText(payload, kMaxShownTextBytes) + "</c>");
+            return 0;
+        });
+    add(P::CD_LOGOUT, Reply::FirstZero, [this](std::uint64_t, std::string_view) -> LRESULT {
+        SignOut();
+        return 0;
+    });
+    add(P::CD_CALL_TAB, Reply::FirstZero,
+        [this](std::uint64_t, std::string_view payload) -> LRESULT {
+            OpenAddress(PayloadText(payload), CurrentTab());
+            return 0;
+        });
+    add(P::CD_SAVE_SETTING, Reply::FirstZero,
+        [this](std::uint64_t, std::string_view payload) -> LRESULT {
+            Utils::SettingChangeContext context{
+                Utils::g_settingsTable, bossKey_.get(), nullptr, {}};
+            const auto result = Utils::ApplySettingChange(PayloadText(payload), context);
+            if (result.hotKeyNotice) {
+                hotKeys_.AddHotKey(*result.hotKeyNotice);
+                if (hooks_.broadcastHotKey) hooks_.broadcastHotKey(*result.hotKeyNotice);
+            }
+            // The answer to the page travels through the script bridge.
+            return 0;
+        });
+}
+
+bool CMainFrame::SetMessageHandler(UINT msg, MessageHandler handler) {
+    auto it = messages_.find(msg);
+    if (it == messages_.end() || !handler) return false;
+    it->second.handler = std::move(handler);
+    return true;
+}
+
+bool CMainFrame::SetPageCommandHandler(WPARAM code, PageCommandHandler handler) {
+    auto it = pageCommands_.find(code);
+    if (it == pageCommands_.end() || !handler) return false;
+    it->second.handler = std::move(handler);
+    return true;
+}
+
+LRESULT CMainFrame::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == Platform::WM_COPYDATA)
+        return OnCopyData(wParam, reinterpret_cast<const Platform::COPYDATASTRUCT*>(lParam));
+    auto it = messages_.find(msg);
+    if (it == messages_.end()) return 0;
+    // A copy: the handler may replace table entries.
+    const MessageEntry entry = it->second;
+    if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
+    return entry.handler(wParam, lParam);
+}
+
+LRESULT CMainFrame::OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds) {
+    if (!cds || (cds->cbData > 0 && !cds->lpData)) return 0;  // malformed: dropped
+    auto it = pageCommands_.find(code);
+    if (it == pageCommands_.end()) return 0;
+    const PageCommandEntry entry = it->second;
+    // The payload is only valid during this call: keep a copy for handlers that
+    // reply first and then run nested loops (message boxes).
+    const std::string payload(static_cast<const char*>(cds->lpData), cds->cbData);
+    const std::uint64_t dwData = cds->dwData;
+    if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
+    return entry.handler(dwData, payload);
+}
+
+LRESULT CMainFrame::OnSysCommand(WPARAM command) {
+    switch (command & 0xFFF0) {
+        case SC_MINIMIZE:
+            Minimize();
+            break;
+        case SC_MAXIMIZE:
+            Maximize();
+            break;
+        case SC_RESTORE:
+            Restore();
+            break;
+        case SC_CLOSE:
+            RequestClose();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+LRESULT CMainFrame::HandleKeyCommand(WPARAM keyCode, LPARAM command) {
+    switch (command) {
+        case P::kKeyEscapeOrF11:
+            if (keyCode == 27) {
+                if (!fullScreen_) return 1;
+                Platform::ReplyMessage(0);
+                LeaveFullScreen();
+                return 0;
+            }
+            if (keyCode == 122) {
+                Platform::ReplyMessage(0);
+                ToggleFullScreen();
+                return 0;
+            }
+            return 1;
+        case P::kKeySplitScreen:
+        case P::kKeyScreenshot:
+            // Split screen and the screenshot tool come with their parts.
+            Platform::ReplyMessage(0);
+            if (command == P::kKeyScreenshot)
+                RunToolbarShortcut(
+                    kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::Screenshot)]);
+            return 0;
+        case P::kKeyFocusAddress:
+            Platform::ReplyMessage(0);
+            FocusAddressBar();
+            return 0;
+        case P::kKeyAddFavourite:
+            // Sent on to the current tab by the tab manager; nothing to do without it.
+            return 0;
+        case P::kKeyShowAccounts:
+            Platform::ReplyMessage(0);
+            if (auto* option = FindControl<UI::Option>("btnAccountBox");
+                option && !option->IsSelected())
+                option->Activate();
+            return 0;
+        case P::kKeyOpenAddress:
+        case P::kKeyNewTab:
+            Platform::ReplyMessage(0);
+            OpenAddress(address_ ? address_->GetText() : std::string(), -1);
+            return 0;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace Lumoba::Frame

@@ -1,0 +1,497 @@
+// The main window on a real display: the close rule and its prompt, full screen,
+// the boss key pressed with xdotool, its message tables reached through the bus
+// from another thread, toolbar shortcuts and the maximised look.
+#include "frame/main_frame.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "dialogs/c_about_dlg.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
+#include "stores/settings_table.h"
+#include "ui/container.h"
+#include "ui/edit.h"
+#include "ui/tab_layout.h"
+
+using namespace Lumoba;
+using Frame::CMainFrame;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the main loop until `done` or `ms` passed; returns `done()`.
+bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
+    const gint64 end = g_get_monotonic_time() + ms * 1000;
+    while (!done() && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    return done();
+}
+
+void RunFor(int ms) {
+    RunUntil([] { return false; }, ms);
+}
+
+UI::WindowImplBase* FindVisibleWindow(const std::string& className) {
+    GList* all = gtk_window_list_toplevels();
+    UI::WindowImplBase* found = nullptr;
+    for (GList* l = all; l; l = l->next) {
+        auto* w = UI::WindowImplBase::FromGtkWindow(GTK_WINDOW(l->data));
+        if (w && w->GetWindowClassName() == className && w->IsWindowVisible()) found = w;
+    }
+    g_list_free(all);
+    return found;
+}
+
+// Once a window of that class shows, activates its control `name` (from a timer,
+// so it also works while a modal loop runs).
+void ClickWhenShown(const std::string& className, const std::string& name, bool* clicked) {
+    struct Job {
+        std::string cls, name;
+        bool* clicked;
+        int tries = 0;
+    };
+    g_timeout_add(
+        30,
+        [](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            if (auto* w = FindVisibleWindow(job->cls)) {
+                if (auto* c = w->FindControl(job->name)) c->Activate();
+                *job->clicked = true;
+            } else if (++job->tries < 150) {
+                return G_SOURCE_CONTINUE;
+            }
+            delete job;
+            return G_SOURCE_REMOVE;
+        },
+        new Job{className, name, clicked});
+}
+
+// Runs `send` on another thread (a real cross-thread SendMessage through the bus)
+// while the main loop serves the frame; returns its result.
+Platform::LRESULT FromOtherThread(const std::function<Platform::LRESULT()>& send) {
+    std::atomic<bool> done{false};
+    Platform::LRESULT result = -99;
+    std::thread t([&] {
+        result = send();
+        done = true;
+    });
+    RunUntil([&] { return done.load(); }, 10000);
+    t.join();
+    return result;
+}
+
+class MainFrameTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static std::string root = [] {
+            char tmpl[] = "/tmp/lumoba-frame-test-XXXXXX";
+            return std::string(mkdtemp(tmpl));
+        }();
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        fs::create_directories(root + "/data");
+        fs::create_directories(root + "/config");
+        gtk_init(nullptr, nullptr);
+        UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
+    }
+
+    void SetUp() override { fs::remove(Utils::SettingsFilePath()); }
+
+    // Makes and shows the frame; settings.xml holds `settingsXml` first when given.
+    void Open(const std::string& settingsXml = {}) {
+        if (!settingsXml.empty()) std::ofstream(Utils::SettingsFilePath()) << settingsXml;
+        Frame::MainFrameHooks hooks;
+        hooks.onFinal = [this] { finalCalls_++; };
+        hooks.setTabsMuted = [this](bool muted) { tabsMuted_ = muted ? 1 : 0; };
+        frame_ = std::make_unique<CMainFrame>(std::move(hooks));
+        frame_->Create(nullptr, "LumobaBox");
+        // The process-wide small windows (About, status bar, full-screen notice)
+        // keep the first frame as their owner; a test process makes many frames,
+        // so their windows are kept as objects for the rest of the run.
+        g_object_ref(frame_->GetGtkWindow());
+        frame_->CenterWindow();
+        frame_->ShowWindow();
+        ASSERT_TRUE(
+            RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(frame_->GetGtkWindow())); }));
+        RunFor(100);
+    }
+
+    void TearDown() override { frame_.reset(); }
+
+    std::unique_ptr<CMainFrame> frame_;
+    int finalCalls_ = 0;
+    int tabsMuted_ = -1;
+};
+
+// ---- close rule -------------------------------------------------------------------
+
+enum class CloseBy { Button, TitleBar, AltF4, BusMessage };
+
+struct CloseCase {
+    const char* label;
+    bool popConfirm;
+    const char* answer;  // the exit prompt's button, or nullptr when none must show
+    CloseBy by;
+    bool closes;
+};
+
+class CloseRuleTest : public MainFrameTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseRuleTest, PassesThePrompt) {
+    const CloseCase& c = GetParam();
+    Open();
+    Utils::PutSetting("bPopConfirm", c.popConfirm);
+    bool clicked = false;
+    if (c.answer) ClickWhenShown("DeleteAccount", c.answer, &clicked);
+    switch (c.by) {
+        case CloseBy::Button:
+            frame_->FindControl("btnClose")->Activate();
+            break;
+        case CloseBy::TitleBar:
+            gtk_window_close(frame_->GetGtkWindow());
+            break;
+        case CloseBy::AltF4: {
+            // Delivered as GTK delivers a key press to the window.
+            GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+            ev->key.window =
+                GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(frame_->GetGtkWindow()))));
+            ev->key.keyval = GDK_KEY_F4;
+            ev->key.state = GDK_MOD1_MASK;
+            gtk_widget_event(GTK_WIDGET(frame_->GetGtkWindow()), ev);
+            gdk_event_free(ev);
+            break;
+        }
+        case CloseBy::BusMessage: {
+            const auto hwnd = frame_->GetHwnd();
+            FromOtherThread(
+                [hwnd] { return Platform::SendMessage(hwnd, Platform::WM_CLOSE, 0, 0); });
+            break;
+        }
+    }
+    RunUntil([&] { return finalCalls_ > 0; }, c.closes ? 5000 : 1500);
+    EXPECT_EQ(clicked, c.answer != nullptr);
+    EXPECT_EQ(finalCalls_, c.closes ? 1 : 0);
+    EXPECT_EQ(frame_->IsCreated(), !c.closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, CloseRuleTest,
+    ::testing::Values(
+        CloseCase{"NoPromptButton", false, nullptr, CloseBy::Button, true},
+        CloseCase{"NoPromptTitleBar", false, nullptr, CloseBy::TitleBar, true},
+        CloseCase{"PromptCancelKeepsWindow", true, "cancelBtn", CloseBy::Button, false},
+        CloseCase{"PromptOkCloses", true, "okBtn", CloseBy::Button, true},
+        CloseCase{"AltF4Prompted", true, "cancelBtn", CloseBy::AltF4, false},
+        CloseCase{"AltF4Closes", true, "okBtn", CloseBy::AltF4, true},
+        CloseCase{"TitleBarPrompted", true, "cancelBtn", CloseBy::TitleBar, false},
+        CloseCase{"BusCloseCancelled", true, "cancelBtn", CloseBy::BusMessage, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// ---- full screen -------------------------------------------------------------------
+
+TEST_F(MainFrameTest, FullScreenCoversTheScreenAndRestoresTheRectangle) {
+    Open();
+    frame_->MoveWindow(37, 41, 1000, 640);
+    ASSERT_TRUE(RunUntil([&] { return frame_->GetWindowRect() == UI::Rect{37, 41, 1037, 681}; }));
+    const UI::Rect before = frame_->GetWindowRect();
+    const auto hwnd = frame_->GetHwnd();
+
+    // F11 as a tab process sends it.
+    EXPECT_EQ(FromOtherThread([hwnd] {
+                  return Platform::SendMessage(hwnd, Protocol::WM_LUMOBA_KEY_COMMAND, 122, 0);
+              }),
+              0);
+    EXPECT_TRUE(frame_->IsFullScreen());
+    EXPECT_FALSE(frame_->FindControl("header")->IsVisible());
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+    const UI::Rect covering{-4, -4, screen.width + 2, screen.height + 2};
+    EXPECT_TRUE(RunUntil([&] { return frame_->GetWindowRect() == covering; }));
+    EXPECT_EQ(frame_->GetSizeBox(), (UI::Rect{0, 0, 0, 0}));
+
+    // Esc leaves it and brings back exactly the old rectangle.
+    EXPECT_EQ(FromOtherThread([hwnd] {
+                  return Platform::SendMessage(hwnd, Protocol::WM_LUMOBA_KEY_COMMAND, 27, 0);
+              }),
+              0);
+    EXPECT_FALSE(frame_->IsFullScreen());
+    EXPECT_TRUE(frame_->FindControl("header")->IsVisible());
+    EXPECT_TRUE(RunUntil([&] { return frame_->GetWindowRect() == before; }));
+    EXPECT_EQ(frame_->GetWindowRect(), before);
+    EXPECT_EQ(frame_->GetSizeBox(), (UI::Rect{5, 5, 5, 5}));
+
+    // Esc outside full screen belongs to the page.
+    EXPECT_EQ(frame_->HandleKeyCommand(27, 0), 1);
+}
+
+// ---- boss key ---------------------------------------------------------------------
+
+TEST_F(MainFrameTest, BossKeyPressedTwiceHidesThenShows) {
+    // Ctrl (2) + Alt (1) with the key 'B'.
+    const int bossKey = (3 << 16) | 'B';
+    Open("<?xml version=\"1.0\" encoding=\"utf-8\"?><user><settings><int><bossKey>" +
+         std::to_string(bossKey) + "</bossKey></int></settings></user>");
+    ASSERT_TRUE(frame_->IsBossKeyRegistered());
+    auto press = [] {
+        GError* error = nullptr;
+        const char* argv[] = {"xdotool", "key", "ctrl+alt+b", nullptr};
+        ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, &error))
+            << (error ? error->message : "");
+    };
+    press();
+    EXPECT_TRUE(RunUntil([&] { return !frame_->IsWindowVisible(); }));
+    EXPECT_FALSE(frame_->IsBossVisible());
+    press();
+    EXPECT_TRUE(RunUntil([&] { return frame_->IsWindowVisible(); }));
+    EXPECT_TRUE(frame_->IsBossVisible());
+}
+
+// ---- messages through the bus ----------------------------------------------------------
+
+TEST_F(MainFrameTest, WindowMessagesFromAnotherThread) {
+    Open();
+    const auto hwnd = frame_->GetHwnd();
+    ASSERT_NE(hwnd, 0u);
+    struct Case {
+        Platform::UINT msg;
+        Platform::WPARAM wParam;
+        Platform::LRESULT expected;
+    };
+    const Case cases[] = {
+        {Protocol::WM_LUMOBA_IS_CURRENT_TAB, 0, 1},  // the home tab is current
+        {Protocol::WM_LUMOBA_IS_CURRENT_TAB, 7, 0},
+        {Protocol::WM_LUMOBA_ACCOUNT_COMMAND, 1048, 0},
+        {Protocol::WM_LUMOBA_ACCOUNT_COMMAND, 1049, 1},
+        {Protocol::WM_LUMOBA_KEY_COMMAND, 65, 1},  // command 3: not handled, the page keeps the key
+        {Protocol::WM_LUMOBA_NOP, 0, 0},
+        {0x0700, 0, 0},  // unknown message
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FromOtherThread([&] {
+                      Platform::LPARAM lParam = c.msg == Protocol::WM_LUMOBA_KEY_COMMAND ? 3 : 0;
+                      return Platform::SendMessage(hwnd, c.msg, c.wParam, lParam);
+                  }),
+                  c.expected)
+            << c.msg << " " << c.wParam;
+    }
+}
+
+TEST_F(MainFrameTest, FlushWritesTheFileBeforeTheSenderContinues) {
+    Open();
+    Utils::PutSetting("bPopConfirm", true);
+    const auto hwnd = frame_->GetHwnd();
+    std::string seen;
+    EXPECT_EQ(FromOtherThread([&] {
+                  const auto r =
+                      Platform::SendMessage(hwnd, Protocol::WM_LUMOBA_FLUSH_SETTINGS, 0, 0);
+                  std::ifstream in(Utils::SettingsFilePath());
+                  std::stringstream text;
+                  text << in.rdbuf();
+                  seen = text.str();
+                  return r;
+              }),
+              0);
+    EXPECT_NE(seen.find("<bPopConfirm>true</bPopConfirm>"), std::string::npos) << seen;
+}
+
+TEST_F(MainFrameTest, AboutBoxShowsTheVersionItWasCreatedWith) {
+    Open();
+    const auto hwnd = frame_->GetHwnd();
+    EXPECT_EQ(FromOtherThread([hwnd] {
+                  return Platform::SendMessage(hwnd, Protocol::WM_LUMOBA_SHOW_ABOUT, 0, 0);
+              }),
+              0);
+    ASSERT_TRUE(RunUntil([] { return FindVisibleWindow("CMainDlgAbout") != nullptr; }));
+    EXPECT_EQ(Dialog::CAboutDlg::Existing()->GetVersion(), frame_->GetAboutVersion());
+    EXPECT_FALSE(frame_->GetAboutVersion().empty());
+    Dialog::CAboutDlg::Existing()->ShowWindow(false);
+}
+
+TEST_F(MainFrameTest, PageCommands) {
+    Open();
+    const auto hwnd = frame_->GetHwnd();
+    struct Case {
+        Platform::WPARAM code;
+        std::string payload;
+        Platform::LRESULT expected;
+    };
+    const Case cases[] = {
+        {Protocol::CD_IS_LOGGED_IN, "", 0},
+        {Protocol::CD_NEW_TAB_ID, "", 1},  // no tab strip to make the button in
+        {1099, "whatever", 0},             // unknown code
+        {1023, "x", 0},
+        {Protocol::CD_LOCAL_DB_SYNC, "{not json", 0},
+        {Protocol::CD_SAVE_SETTING, "[1,2", 0},
+        {Protocol::CD_LOGIN_SUCCESS, "not json", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            FromOtherThread([&] { return Platform::SendCopyData(hwnd, c.code, 0, c.payload); }),
+            c.expected)
+            << c.code;
+    }
+    EXPECT_FALSE(frame_->IsLoggedIn());  // a sign-in that is not JSON signs nobody in
+    // A record that claims bytes it does not carry is dropped.
+    Platform::COPYDATASTRUCT bad;
+    bad.cbData = 10;
+    bad.lpData = nullptr;
+    EXPECT_EQ(frame_->HandleCustomMessage(Platform::WM_COPYDATA, Protocol::CD_LOGIN_ERROR,
+                                          reinterpret_cast<Platform::LPARAM>(&bad)),
+              0);
+
+    // Sign-in and sign-out switch the title bar's prompt.
+    EXPECT_EQ(FromOtherThread([&] {
+                  return Platform::SendCopyData(hwnd, Protocol::CD_LOGIN_SUCCESS, 0,
+                                                R"({"userId":42,"userName":"u"})");
+              }),
+              0);
+    EXPECT_TRUE(frame_->IsLoggedIn());
+    EXPECT_FALSE(frame_->FindControl("promptLogin")->IsVisible());
+    EXPECT_EQ(FromOtherThread(
+                  [&] { return Platform::SendCopyData(hwnd, Protocol::CD_IS_LOGGED_IN, 0, ""); }),
+              1);
+    FromOtherThread([&] { return Platform::SendCopyData(hwnd, Protocol::CD_LOGOUT, 0, ""); });
+    EXPECT_FALSE(frame_->IsLoggedIn());
+    EXPECT_TRUE(frame_->FindControl("promptLogin")->IsVisible());
+}
+
+// A failed sign-in and a service error reply show a message box; the sender is
+// answered before the box is closed.
+TEST_F(MainFrameTest, MessageBoxesDoNotHoldTheSender) {
+    Open();
+    const auto hwnd = frame_->GetHwnd();
+    struct Case {
+        Platform::WPARAM code;
+        std::uint64_t dwData;
+        std::string payload;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {Protocol::CD_LOGIN_ERROR, 0, std::string("密码错误\0tail", 16), "<c #666666>密码错误</c>"},
+        {Protocol::CD_SERVICE_REPLY, (1 << 8) | 2, R"({"code":500,"message":"服务忙"})",
+         "<c #666666>服务忙</c>"},
+    };
+    for (const Case& c : cases) {
+        // The box runs a modal loop inside the frame's handler: it is read and
+        // closed from a timer, once the sender has its answer (or after 3 s).
+        struct Seen {
+            std::atomic<bool> answered{false};
+            std::string text;
+            bool answeredWhileOpen = false;
+            bool done = false;
+            int tries = 0;
+        } seen;
+        g_timeout_add(
+            30,
+            [](gpointer data) -> gboolean {
+                auto* seen = static_cast<Seen*>(data);
+                auto* box = FindVisibleWindow("MyMessageBox");
+                if (!box || (!seen->answered && ++seen->tries < 100)) return G_SOURCE_CONTINUE;
+                seen->answeredWhileOpen = seen->answered;
+                seen->text = box->FindControl("text")->GetText();
+                box->FindControl("okBtn")->Activate();
+                seen->done = true;
+                return G_SOURCE_REMOVE;
+            },
+            &seen);
+        std::thread sender([&] {
+            Platform::SendCopyData(hwnd, c.code, c.dwData, c.payload);
+            seen.answered = true;
+        });
+        RunUntil([&] { return seen.done && seen.answered; }, 8000);
+        sender.join();
+        EXPECT_TRUE(seen.done);
+        EXPECT_TRUE(seen.answeredWhileOpen);
+        EXPECT_EQ(seen.text, c.shown);
+        RunUntil([] { return FindVisibleWindow("MyMessageBox") == nullptr; });
+    }
+}
+
+// ---- toolbar, keys and looks ---------------------------------------------------------------
+
+TEST_F(MainFrameTest, ToolbarShortcutsByTooltip) {
+    Open();
+    frame_->RunToolbarShortcut("不是工具");  // not one of the 17: nothing
+    frame_->RunToolbarShortcut("攻略");      // one of them, and it does nothing
+    RunFor(150);
+    EXPECT_EQ(FindVisibleWindow("DeleteAccount"), nullptr);
+    EXPECT_FALSE(frame_->IsMuted());
+    EXPECT_FALSE(frame_->IsFullScreen());
+
+    // The toolbar's own mute item, clicked: only the tabs' sound changes.
+    frame_->FindControl("scMute")->Activate();
+    RunFor(50);
+    EXPECT_TRUE(frame_->IsMuted());
+    EXPECT_EQ(tabsMuted_, 1);
+    frame_->RunToolbarShortcut("静音");
+    EXPECT_FALSE(frame_->IsMuted());
+    EXPECT_EQ(tabsMuted_, 0);
+
+    // An action whose part is missing says so.
+    frame_->RunToolbarShortcut("清理内存");
+    auto* notice = FindVisibleWindow("DeleteAccount");
+    ASSERT_TRUE(RunUntil([&] { return (notice = FindVisibleWindow("DeleteAccount")) != nullptr; }));
+    EXPECT_EQ(notice->FindControl("text")->GetText(), CMainFrame::kNotImplementedText);
+    notice->Close(2);
+    RunFor(50);
+}
+
+TEST_F(MainFrameTest, KeyCommandsAndTabStaysInTheAddressBar) {
+    Open();
+    struct Case {
+        Platform::WPARAM key;
+        Platform::LPARAM command;
+        Platform::LRESULT expected;
+    };
+    const Case cases[] = {{65, 0, 1}, {0, 3, 1}, {0, 7, 1}, {0, 42, 1}, {68, 4, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(frame_->HandleKeyCommand(c.key, c.command), c.expected) << c.command;
+    // Focusing the address bar marks it: the page may not take the focus now.
+    EXPECT_EQ(frame_->HandleCustomMessage(Protocol::WM_LUMOBA_MAY_TAKE_FOCUS, 0, 0), 0);
+    frame_->HandleCustomMessage(Protocol::WM_LUMOBA_PAGE_MOUSE_DOWN, 0, 0);
+    EXPECT_EQ(frame_->HandleCustomMessage(Protocol::WM_LUMOBA_MAY_TAKE_FOCUS, 0, 0), 1);
+
+    // Tab is swallowed while the address bar has the focus, and only then.
+    auto* address = frame_->FindControl<UI::Edit>("editAddress1");
+    GdkEventKey tab{};
+    tab.type = GDK_KEY_PRESS;
+    tab.keyval = GDK_KEY_Tab;
+    gtk_widget_grab_focus(GTK_WIDGET(address->GetEntry()));
+    EXPECT_TRUE(frame_->PreTranslateKey(&tab));
+    gtk_widget_grab_focus(frame_->GetSurface());
+    EXPECT_FALSE(frame_->PreTranslateKey(&tab));
+}
+
+TEST_F(MainFrameTest, MaximisedAndRestoredLooks) {
+    Open();
+    auto* bg = frame_->FindControl<UI::Container>("bg");
+    auto* buttons = frame_->FindControl<UI::TabLayout>("switchMaxAndRestore");
+    struct Case {
+        bool zoomed;
+        UI::Rect box;
+        int page;
+    };
+    for (const Case& c : {Case{true, {0, 0, 0, 0}, 1}, Case{false, {5, 5, 5, 5}, 0}}) {
+        frame_->OnZoomChanged(c.zoomed);
+        EXPECT_EQ(frame_->GetSizeBox(), c.box);
+        EXPECT_EQ(bg->GetInset(), c.box);
+        EXPECT_EQ(buttons->GetCurSel(), c.page);
+    }
+    EXPECT_EQ(bg->GetBkImage().file, "MESSAGE_MAIN_BG.png");
+}
+
+}  // namespace
