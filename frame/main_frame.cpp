@@ -51,10 +51,12 @@ constexpr const char* kZoomedBg =
 constexpr const char* kDefaultAvatar = "LUMOBA_DEAULT_AVATAR_BG.png";
 // The version the About box shows when the installed version is not recorded.
 constexpr const char* kFallbackVersion = "v1.02.03";
+// The "+" button: three 35 x 33 cells (normal, hot, pushed) of one strip.
 constexpr const char* kAppendButtonLook =
-    R"(width="30" height="28" padding="2,3,0,0" tooltip="新建标签" )"
-    R"(foreimage="file='MAIN_BTN_TAB_ADD.png' dest='5,4,25,24'" hotbkcolor="#FF2F3649" )"
-    R"(borderround="6,6")";
+    R"(width="35" height="33" tooltip="新建标签" )"
+    R"(normalimage="file='MAIN_BTN_TAB_ADD.png' source='0,0,35,33'" )"
+    R"(hotimage="file='MAIN_BTN_TAB_ADD.png' source='35,0,70,33'" )"
+    R"(pushedimage="file='MAIN_BTN_TAB_ADD.png' source='70,0,105,33'")";
 
 std::string InstalledVersion() {
     auto key = Platform::RegistryKey::Open(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Lumoba");

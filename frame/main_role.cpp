@@ -10,6 +10,7 @@
 
 #include "app/browser_process_launcher.h"
 #include "app/core_instance.h"
+#include "frame/main_frame.h"
 #include "frame/page_host.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
@@ -22,50 +23,54 @@ namespace {
 
 using namespace Platform;
 
-// A plain window with a page area that hosts the home tab's page. It is the
-// smallest frame that shows the process architecture working end to end.
-class SkeletonFrame {
+// The main window with the home tab's page in its page area. Until the tab
+// manager exists, the one page registering with message 1225 is placed over
+// "leftWnd".
+class HomeFrame {
   public:
-    explicit SkeletonFrame(const std::string& startUrl) : startUrl_(startUrl) {
-        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window_), "LumobaBox");
-        gtk_window_set_default_size(GTK_WINDOW(window_), 1100, 700);
-        auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        auto* header = gtk_label_new("LumobaBox");
-        gtk_widget_set_size_request(header, -1, 40);
+    explicit HomeFrame(const std::string& startUrl) {
+        MainFrameHooks hooks;
+        hooks.startHomeTab = [startUrl](HWND frame, const std::string& homeUrl) {
+            // LUMOBA_NO_HOME_TAB: the window alone (start-up measurements).
+            if (g_getenv("LUMOBA_NO_HOME_TAB")) return false;
+            return App::StartBrowserProcess(startUrl.empty() ? homeUrl : startUrl, 0, frame);
+        };
+        hooks.onFinal = [] { gtk_main_quit(); };
+        frame_ = std::make_unique<CMainFrame>(std::move(hooks));
+    }
+
+    // Throws UI::LayoutError when the skin is broken.
+    void Show() {
+        frame_->Create(nullptr, "LumobaBox");
         area_ = gtk_fixed_new();
-        gtk_box_pack_start(GTK_BOX(box), header, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(box), area_, TRUE, TRUE, 0);
-        gtk_container_add(GTK_CONTAINER(window_), box);
-        g_signal_connect(window_, "destroy", G_CALLBACK(destroy_cb), nullptr);
+        UI::Control* page = &frame_->RequireControl("leftWnd");
+        page->SetNativeWidget(area_);
+        gtk_widget_show(area_);
         g_signal_connect(area_, "size-allocate", G_CALLBACK(area_size_cb), this);
         host_ = std::make_unique<PageHost>(GTK_FIXED(area_));
-        hwnd_ = CreateMessageWindow([this](HWND, UINT m, WPARAM w, LPARAM l) { return OnMessage(m, w, l); });
+        frame_->SetMessageHandler(Protocol::WM_LUMOBA_REGISTER_TAB,
+                                  [this](WPARAM web, LPARAM lParam) {
+                                      ReplyMessage(0);
+                                      const int tabId = LOWORD(static_cast<std::uint64_t>(lParam));
+                                      if (host_->Attach(static_cast<HWND>(web))) {
+                                          g_debug("tab %d registered: web window %#llx", tabId,
+                                                  static_cast<unsigned long long>(web));
+                                          PlacePage();
+                                      }
+                                      return LRESULT{0};
+                                  });
+        if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
+            g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
+                                   nullptr);
+        frame_->CenterWindow();
+        frame_->ShowWindow();
     }
 
-    void Show() {
-        gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
-        gtk_widget_show_all(window_);
-        App::StartBrowserProcess(startUrl_, 0, hwnd_);
+    void Close() {
+        if (frame_->IsCreated()) frame_->RequestClose();
     }
-
-    void Close() { gtk_widget_destroy(window_); }
 
   private:
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == Protocol::WM_LUMOBA_REGISTER_TAB) {
-            ReplyMessage(0);
-            const int tabId = LOWORD(static_cast<std::uint64_t>(lParam));
-            if (host_->Attach(static_cast<HWND>(wParam))) {
-                g_debug("tab %d registered: web window %#llx", tabId,
-                        static_cast<unsigned long long>(wParam));
-                PlacePage();
-            }
-            return 0;
-        }
-        return 0;
-    }
-
     void PlacePage() {
         GtkAllocation a;
         gtk_widget_get_allocation(area_, &a);
@@ -73,19 +78,23 @@ class SkeletonFrame {
     }
 
     static void area_size_cb(GtkWidget*, GdkRectangle*, gpointer self) {
-        static_cast<SkeletonFrame*>(self)->PlacePage();
+        static_cast<HomeFrame*>(self)->PlacePage();
     }
-    static void destroy_cb(GtkWidget*, gpointer) { gtk_main_quit(); }
+    // Prints the monotonic time (microseconds) of the window's first drawn frame.
+    static gboolean first_draw_cb(GtkWidget* w, cairo_t*, gpointer) {
+        std::printf("first-frame %lld\n", static_cast<long long>(g_get_monotonic_time()));
+        std::fflush(stdout);
+        g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(first_draw_cb), nullptr);
+        return FALSE;
+    }
 
-    std::string startUrl_;
-    GtkWidget* window_ = nullptr;
+    std::unique_ptr<CMainFrame> frame_;
     GtkWidget* area_ = nullptr;
     std::unique_ptr<PageHost> host_;
-    HWND hwnd_ = 0;
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
-    static_cast<SkeletonFrame*>(frame)->Close();
+    static_cast<HomeFrame*>(frame)->Close();
     return G_SOURCE_REMOVE;
 }
 
@@ -96,14 +105,16 @@ int RunMain(App::Core_Instance& instance) {
         return 1;
     }
     AttachThreadToMainContext();
-    const std::string start = instance.startUrl.empty()
-                                  ? Service::ServiceUrl(Service::kHomePagePath)
-                                  : instance.startUrl;
-    SkeletonFrame frame(start);
+    HomeFrame frame(instance.startUrl);
     // SIGTERM and SIGINT close the window as the user would, so it saves what it saves.
     g_unix_signal_add(SIGTERM, OnTerminate_cb, &frame);
     g_unix_signal_add(SIGINT, OnTerminate_cb, &frame);
-    frame.Show();
+    try {
+        frame.Show();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "LumobaBox: %s\n", e.what());
+        return 1;
+    }
     gtk_main();
     return 0;
 }
