@@ -10,6 +10,7 @@
 
 #include "app/browser_process_launcher.h"
 #include "app/core_instance.h"
+#include "dialogs/my_message_box.h"
 #include "frame/main_frame.h"
 #include "frame/page_host.h"
 #include "platform/message_bus.h"
@@ -66,8 +67,10 @@ class HomeFrame {
         frame_->ShowWindow();
     }
 
+    // Ends the program as a normal close does (the window's final message saves
+    // what it saves), without the exit prompt: nobody is there to answer it.
     void Close() {
-        if (frame_->IsCreated()) frame_->RequestClose();
+        if (frame_->IsCreated()) frame_->Close();
     }
 
   private:
@@ -119,8 +122,26 @@ int RunMain(App::Core_Instance& instance) {
     return 0;
 }
 
+// A refused second main process tells the user with the program's message box.
+void ShowAlreadyRunning(const std::string& text) {
+    g_setenv("GDK_BACKEND", "x11", TRUE);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "LumobaBox: %s\n", text.c_str());
+        return;
+    }
+    try {
+        int result = 0;
+        Dialog::MyMessageBox box(nullptr, 0, text, &result, 1);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "LumobaBox: %s (%s)\n", text.c_str(), e.what());
+    }
+}
+
 }  // namespace
 
-void RegisterMainRole() { App::Core_Instance::SetRoleRunner(App::RoleMain, RunMain); }
+void RegisterMainRole() {
+    App::Core_Instance::SetRoleRunner(App::RoleMain, RunMain);
+    App::Core_Instance::SetAlreadyRunningNotice(ShowAlreadyRunning);
+}
 
 }  // namespace Lumoba::Frame
