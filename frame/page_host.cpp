@@ -2,6 +2,8 @@
 
 #include <gtk/gtkx.h>
 
+#include <algorithm>
+
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -16,6 +18,7 @@ bool PageHost::Attach(Platform::HWND web) {
     const std::uint64_t xid = Platform::GetNativeWindowId(web);
     if (xid == 0) return false;
     web_ = web;
+    placedOnce_ = false;
     socket_ = gtk_socket_new();
     // The socket goes when the page process ends; keep the frame's state in step.
     g_signal_connect(socket_, "plug-removed", G_CALLBACK(plug_removed_cb), this);
@@ -38,12 +41,26 @@ void PageHost::socket_destroyed_cb(GtkWidget*, gpointer self) {
 }
 
 void PageHost::Place(const Platform::RECT& r) {
+    const bool moved = r.left != rect_.left || r.top != rect_.top || r.right != rect_.right ||
+                       r.bottom != rect_.bottom;
     rect_ = r;
     if (socket_) {
+        const int width = std::max(1, r.right - r.left);
+        const int height = std::max(1, r.bottom - r.top);
         gtk_fixed_move(area_, socket_, r.left, r.top);
-        gtk_widget_set_size_request(socket_, r.right - r.left, r.bottom - r.top);
+        gtk_widget_set_size_request(socket_, width, height);
+        // Place the socket now: the area may be in the middle of its own allocation,
+        // which has already handed the socket its old size.
+        GtkAllocation area;
+        gtk_widget_get_allocation(GTK_WIDGET(area_), &area);
+        GtkAllocation page{area.x + r.left, area.y + r.top, width, height};
+        gtk_widget_size_allocate(socket_, &page);
     }
-    if (web_) Platform::SendCopyData(web_, Protocol::CD_WEB_PLACE, 0, &r, sizeof r);
+    // The page is told only about real changes; layouts run often.
+    if (web_ && (moved || !placedOnce_)) {
+        placedOnce_ = true;
+        Platform::SendCopyData(web_, Protocol::CD_WEB_PLACE, 0, &r, sizeof r);
+    }
 }
 
 void PageHost::Show(bool show) {

@@ -36,6 +36,7 @@ class PageHost {
     GtkWidget* socket_ = nullptr;  // owned by area_
     Platform::HWND web_ = 0;
     Platform::RECT rect_{};
+    bool placedOnce_ = false;
 };
 
 }  // namespace Lumoba::Frame
