@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "browser/main_context_post.h"
+
 namespace Lumoba::Web {
 
 namespace {
@@ -44,8 +46,8 @@ bool RunOnGtkThread(std::function<void(std::function<void()> done)> work) {
     auto call = std::make_shared<Call>();
     call->work = std::move(work);
     auto* held = new std::shared_ptr<Call>(call);
-    g_main_context_invoke_full(
-        g_main_context_default(), G_PRIORITY_DEFAULT,
+    PostToMainContext(
+        g_main_context_default(),
         [](gpointer data) -> gboolean {
             auto c = *static_cast<std::shared_ptr<Call>*>(data);
             c->work([c] {

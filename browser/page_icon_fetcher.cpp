@@ -9,6 +9,7 @@
 #include <atomic>
 #include <system_error>
 
+#include "browser/main_context_post.h"
 #include "platform/atomic_file.h"
 #include "service/http_fetch.h"
 
@@ -115,8 +116,8 @@ void PageIconFetcher::Run() {
         }
         job->result = FetchPageIcon(job->url, folder_);
         GMainContext* context = job->context;
-        g_main_context_invoke_full(
-            context, G_PRIORITY_DEFAULT,
+        PostToMainContext(
+            context,
             [](gpointer data) -> gboolean {
                 auto* j = static_cast<Job*>(data);
                 if (j->done) j->done(std::move(j->result));
