@@ -8,14 +8,24 @@ namespace {
 
 constexpr const char* kCallFunctionBody =
     "const f = window[name];"
-    "if (typeof f === 'function') f.call(window, arg);";
+    "if (typeof f === 'function') f.call(window, asBool ? arg !== 0 : arg);";
 constexpr const char* kSetValueBody =
     "const el = document.getElementById(id);"
     "if (el) el.value = value;";
 
+void ScriptDone_cb(GObject* view, GAsyncResult* result, gpointer) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+    if (value) g_object_unref(value);
+    // An exception of the page's own function is the page's business; log it only.
+    if (error) g_debug("page call failed: %s", error->message);
+    g_clear_error(&error);
+}
+
 void Run(WebKitWebView* view, const char* body, GVariant* args) {
     webkit_web_view_call_async_javascript_function(view, body, -1, args, nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
+                                                   ScriptDone_cb, nullptr);
 }
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -63,7 +73,12 @@ bool CallPageFunction(WebKitWebView* view, std::string_view name, GVariant* argu
         GVariantDict dict;
         g_variant_dict_init(&dict, nullptr);
         g_variant_dict_insert_value(&dict, "name", PageText(name));
-        g_variant_dict_insert_value(&dict, "arg", argument);
+        // The engine takes no boolean arguments: a boolean travels as 0 or 1.
+        const bool isBool = g_variant_is_of_type(argument, G_VARIANT_TYPE_BOOLEAN);
+        g_variant_dict_insert_value(
+            &dict, "arg",
+            isBool ? g_variant_new_int32(g_variant_get_boolean(argument) ? 1 : 0) : argument);
+        g_variant_dict_insert_value(&dict, "asBool", g_variant_new_int32(isBool ? 1 : 0));
         Run(view, kCallFunctionBody, g_variant_dict_end(&dict));
     }
     g_variant_unref(argument);

@@ -1,0 +1,573 @@
+// Real web windows in this process against a stand-in frame window: the pages come
+// from a local HTTP server, the frame records every message it gets.
+#include <Poco/Net/HTTPRequestHandler.h>
+#include <Poco/Net/HTTPRequestHandlerFactory.h>
+#include <Poco/Net/HTTPServer.h>
+#include <Poco/Net/HTTPServerRequest.h>
+#include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/ServerSocket.h>
+#include <dirent.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/core_prevent_disater.h"
+#include "app/core_web_thread_mgr.h"
+#include "browser/hung_page_watch.h"
+#include "browser/page_icon_fetcher.h"
+#include "browser/web_window_host.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
+
+namespace Lumoba::Web {
+namespace {
+
+namespace fs = std::filesystem;
+namespace P = Protocol;
+using Platform::HWND;
+
+// ---- A page server with typed bodies ---------------------------------------------
+
+struct Resource {
+    std::string type;
+    std::string body;
+};
+using Resources = std::map<std::string, Resource>;
+
+class Handler : public Poco::Net::HTTPRequestHandler {
+  public:
+    explicit Handler(const Resources& r) : resources_(r) {}
+    void handleRequest(Poco::Net::HTTPServerRequest& req,
+                       Poco::Net::HTTPServerResponse& resp) override {
+        const std::string path = req.getURI().substr(0, req.getURI().find('?'));
+        resp.set("Cache-Control", "no-store");
+        auto it = resources_.find(path);
+        if (it == resources_.end()) {
+            resp.setStatusAndReason(Poco::Net::HTTPResponse::HTTP_NOT_FOUND);
+            resp.setContentType("text/plain");
+            resp.send() << "not found";
+            return;
+        }
+        resp.setContentType(it->second.type);
+        resp.setContentLength(static_cast<std::streamsize>(it->second.body.size()));
+        resp.send() << it->second.body;
+    }
+
+  private:
+    const Resources& resources_;
+};
+
+class Factory : public Poco::Net::HTTPRequestHandlerFactory {
+  public:
+    explicit Factory(const Resources& r) : resources_(r) {}
+    Poco::Net::HTTPRequestHandler* createRequestHandler(
+        const Poco::Net::HTTPServerRequest&) override {
+        return new Handler(resources_);
+    }
+
+  private:
+    const Resources& resources_;
+};
+
+std::string PngIcon() {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
+    std::string out(buffer, size);
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    return out;
+}
+
+const Resources& Pages() {
+    static const Resources pages = {
+        {"/titled",
+         {"text/html; charset=utf-8",
+          "<html><head><title>Hello Tab</title><link rel=\"Shortcut Icon\" href=\"/i.png\">"
+          "</head><body>titled</body></html>"}},
+        {"/i.png", {"image/png", PngIcon()}},
+        {"/noicon",
+         {"text/html", "<html><head><title>No icon</title></head><body>x</body></html>"}},
+        {"/badicon",
+         {"text/html",
+          "<html><head><title>Bad icon</title><link rel=icon href=/junk.ico></head></html>"}},
+        {"/junk.ico", {"image/x-icon", "this is not an image"}},
+        {"/opener",
+         {"text/html",
+          "<html><head><title>Opener</title></head><body><script>"
+          "setTimeout(() => window.open('/noicon', '_blank'), 50);</script></body></html>"}},
+        {"/script",
+         {"text/html; charset=utf-8",
+          "<html><head><title>Script</title><script>"
+          "window.openDialog = t => { document.title = 'dialog:' + t; };"
+          "window.show = p => { document.title = 'show:' + p; };"
+          "window.guide = b => { document.title = 'guide:' + typeof b + ':' + b; };"
+          "window.pwned = () => { document.title = 'pwned'; };"
+          "</script></head><body><input id=dir></body></html>"}},
+        {"/hang",
+         {"text/html",
+          "<html><head><title>Hang</title></head><body><script>"
+          "setTimeout(() => { for (;;) {} }, 300);</script></body></html>"}},
+        {"/closer",
+         {"text/html",
+          "<html><head><title>Closer</title></head><body><script>"
+          "setTimeout(() => { window.close(); document.title = 'still here'; }, 50);"
+          "</script></body></html>"}},
+    };
+    return pages;
+}
+
+// ---- The stand-in frame -----------------------------------------------------------
+
+struct Message {
+    Platform::UINT msg = 0;
+    Platform::WPARAM wParam = 0;
+    Platform::LPARAM lParam = 0;
+    std::uint64_t dwData = 0;
+    std::string payload;
+};
+
+class Frame {
+  public:
+    Frame() {
+        hwnd_ = Platform::CreateMessageWindow([this](HWND, Platform::UINT msg, Platform::WPARAM w,
+                                                     Platform::LPARAM l) -> Platform::LRESULT {
+            Message m{msg, w, l, 0, {}};
+            Platform::LRESULT reply = 1;
+            if (msg == Platform::WM_COPYDATA) {
+                const auto* cds = reinterpret_cast<const Platform::COPYDATASTRUCT*>(l);
+                m.lParam = 0;
+                m.dwData = cds->dwData;
+                if (cds->cbData)
+                    m.payload.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+                if (w == P::CD_NEW_TAB_ID) reply = nextTabId++;
+            }
+            if (msg == P::WM_LUMOBA_KEY_COMMAND) reply = 0;  // consumed
+            got.push_back(std::move(m));
+            return reply;
+        });
+    }
+    ~Frame() { Platform::DestroyMessageWindow(hwnd_); }
+    HWND hwnd() const { return hwnd_; }
+
+    std::vector<Message> Copies(Platform::WPARAM code, std::int64_t tab) const {
+        std::vector<Message> out;
+        for (const auto& m : got)
+            if (m.msg == Platform::WM_COPYDATA && m.wParam == code &&
+                static_cast<std::int64_t>(m.dwData) == tab)
+                out.push_back(m);
+        return out;
+    }
+    std::vector<Message> Messages(Platform::UINT msg) const {
+        std::vector<Message> out;
+        for (const auto& m : got)
+            if (m.msg == msg) out.push_back(m);
+        return out;
+    }
+    bool HasCopy(Platform::WPARAM code, std::int64_t tab, const std::string& payload) const {
+        for (const auto& m : Copies(code, tab))
+            if (m.payload == payload) return true;
+        return false;
+    }
+    // Index of the first message matching `pred`, or -1.
+    int IndexOf(const std::function<bool(const Message&)>& pred) const {
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (pred(got[i])) return static_cast<int>(i);
+        return -1;
+    }
+
+    // What arrived, for failure messages.
+    std::string Dump() const {
+        std::string out;
+        for (const auto& m : got)
+            out += std::to_string(m.msg) + "/" + std::to_string(m.wParam) + "/" +
+                   std::to_string(m.lParam) + "/" + std::to_string(m.dwData) + " " +
+                   m.payload.substr(0, 80) + "\n";
+        return out;
+    }
+
+    std::vector<Message> got;
+    Platform::LRESULT nextTabId = 8;
+
+  private:
+    HWND hwnd_ = 0;
+};
+
+bool SpinUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return true;
+}
+
+// Delivers a key press to the view as GTK would.
+gboolean PressKey(WebKitWebView* view, guint keyval, GdkModifierType state) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(view))));
+    event->key.keyval = keyval;
+    event->key.state = state;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          keyval, &keys, &n) &&
+        n > 0)
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(view, "key-press-event", event, &handled);
+    gdk_event_free(event);
+    return handled;
+}
+
+// ---- Fixture ----------------------------------------------------------------------
+
+class WebWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/lumoba_web_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = new fs::path(tmpl);
+        ::setenv("XDG_DATA_HOME", (*root_ / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root_->c_str(), 1);
+        gtk_init(nullptr, nullptr);
+        Platform::AttachThreadToMainContext();
+        server_ = new Poco::Net::HTTPServer(new Factory(Pages()), Poco::Net::ServerSocket(0),
+                                            new Poco::Net::HTTPServerParams);
+        server_->start();
+    }
+    static void TearDownTestSuite() {
+        server_->stopAll(true);
+        delete server_;
+        fs::remove_all(*root_);
+        delete root_;
+    }
+
+    void SetUp() override {
+        context_ = webkit_web_context_new_ephemeral();
+        settings_ = webkit_settings_new_with_settings("javascript-can-open-windows-automatically",
+                                                      TRUE, nullptr);
+        icons_ = std::make_unique<PageIconFetcher>(*root_ / "icon");
+        WebWindowEnvironment env;
+        env.context = context_;
+        env.settings = settings_;
+        env.icons = icons_.get();
+        host_ = std::make_unique<WebWindowHost>(env);
+        App::Core_WebThreadMgr::GetInstance()->frameWindow = frame_.hwnd();
+    }
+    void TearDown() override {
+        host_.reset();
+        icons_.reset();
+        g_object_unref(settings_);
+        g_object_unref(context_);
+        App::Core_WebThreadMgr::Destroy();
+    }
+
+    static std::string Url(const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(server_->port()) + path;
+    }
+    _New_ActiveCoreImpl* Open(int tabId, const std::string& path) {
+        if (!App::Core_WebThreadMgr::GetInstance()->CreateWebThread(tabId, Url(path), 0, -1, "",
+                                                                    false, {}))
+            return nullptr;
+        return host_->Find(tabId);
+    }
+    bool WaitTitle(int tab, const std::string& title) {
+        return SpinUntil([&] { return frame_.HasCopy(P::CD_TITLE, tab, title); });
+    }
+    bool WaitDocument(int tab, const std::string& path) {
+        return SpinUntil([&] { return frame_.HasCopy(P::CD_DOCUMENT_COMPLETE, tab, Url(path)); });
+    }
+    Platform::LRESULT SendText(HWND to, Platform::WPARAM code, const std::string& text) {
+        return Platform::SendCopyData(to, code, 0, text);
+    }
+
+    static fs::path* root_;
+    static Poco::Net::HTTPServer* server_;
+    Frame frame_;
+    WebKitWebContext* context_ = nullptr;
+    WebKitSettings* settings_ = nullptr;
+    std::unique_ptr<PageIconFetcher> icons_;
+    std::unique_ptr<WebWindowHost> host_;
+};
+
+fs::path* WebWindowTest::root_ = nullptr;
+Poco::Net::HTTPServer* WebWindowTest::server_ = nullptr;
+
+// ---- Tests --------------------------------------------------------------------------
+
+TEST_F(WebWindowTest, PageEventsReachTheFrameInOrder) {
+    auto* core = Open(7, "/titled");
+    ASSERT_NE(core, nullptr);
+    auto reg = frame_.Messages(P::WM_LUMOBA_REGISTER_TAB);
+    ASSERT_EQ(reg.size(), 1u);
+    EXPECT_EQ(reg[0].wParam, core->window());
+    EXPECT_EQ(Platform::LOWORD(reg[0].lParam), 7);
+    EXPECT_EQ(Platform::HIWORD(reg[0].lParam), 1);
+
+    ASSERT_TRUE(WaitDocument(7, "/titled")) << frame_.Dump();
+    EXPECT_TRUE(frame_.HasCopy(P::CD_TITLE, 7, "Hello Tab"));
+    EXPECT_TRUE(frame_.HasCopy(P::CD_ADDRESS, 7, Url("/titled")));
+    EXPECT_FALSE(frame_.Copies(P::CD_LOADING_STARTED, 7).empty());
+    EXPECT_FALSE(frame_.Copies(P::CD_LOADING_FINISHED, 7).empty());
+    bool sawFull = false;
+    for (const auto& m : frame_.Messages(P::WM_LUMOBA_PROGRESS)) {
+        EXPECT_EQ(Platform::HIWORD(m.lParam), 100);
+        if (Platform::LOWORD(m.lParam) == 100) sawFull = true;
+    }
+    EXPECT_TRUE(sawFull);
+
+    // The icon: a cached file that decodes, reported before the document address.
+    auto icons = frame_.Copies(P::CD_ICON, 7);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(fs::path(icons[0].payload).parent_path(), *root_ / "icon");
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(icons[0].payload.c_str(), nullptr);
+    ASSERT_NE(pixbuf, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 16);
+    g_object_unref(pixbuf);
+    EXPECT_EQ(fs::status(icons[0].payload).permissions() & fs::perms::others_read, fs::perms::none);
+    const int iconAt = frame_.IndexOf([](const Message& m) { return m.wParam == P::CD_ICON; });
+    const int docAt =
+        frame_.IndexOf([](const Message& m) { return m.wParam == P::CD_DOCUMENT_COMPLETE; });
+    EXPECT_LT(iconAt, docAt);
+
+    // Nothing to go back to yet.
+    auto nav = frame_.Messages(P::WM_LUMOBA_NAV_STATE);
+    ASSERT_GE(nav.size(), 2u);
+    EXPECT_EQ(nav.back().wParam, 7u);
+
+    // Navigation ordered by the frame; a page without icon and a 404 favicon.
+    SendText(core->window(), P::CD_WEB_NAVIGATE, Url("/noicon"));
+    ASSERT_TRUE(WaitDocument(7, "/noicon"));
+    EXPECT_FALSE(frame_.Messages(P::WM_LUMOBA_NO_ICON).empty());
+    EXPECT_TRUE(SpinUntil([&] {
+        for (const auto& m : frame_.Messages(P::WM_LUMOBA_NAV_STATE))
+            if (m.lParam == P::kBackAvailable) return true;
+        return false;
+    }));
+
+    // Back, then forward is available.
+    frame_.got.clear();
+    Platform::SendMessage(core->window(), P::WM_LUMOBA_WEB_NAVIGATE, P::kNavBack, 0);
+    ASSERT_TRUE(SpinUntil([&] { return frame_.HasCopy(P::CD_ADDRESS, 7, Url("/titled")); }));
+    EXPECT_TRUE(SpinUntil([&] {
+        for (const auto& m : frame_.Messages(P::WM_LUMOBA_NAV_STATE))
+            if (m.lParam == P::kForwardAvailable) return true;
+        return false;
+    }));
+}
+
+TEST_F(WebWindowTest, IconThatDoesNotDecodeIsNoIcon) {
+    auto* core = Open(9, "/badicon");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitDocument(9, "/badicon"));
+    EXPECT_TRUE(frame_.Copies(P::CD_ICON, 9).empty());
+    EXPECT_EQ(frame_.Messages(P::WM_LUMOBA_NO_ICON).size(), 1u);
+    // No partial file is left behind.
+    for (const auto& entry : fs::directory_iterator(*root_ / "icon"))
+        EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos);
+}
+
+TEST_F(WebWindowTest, NewWindowOfAnOrdinaryTabBecomesATabInThisProcess) {
+    ASSERT_NE(Open(7, "/opener"), nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return frame_.Messages(P::WM_LUMOBA_REGISTER_TAB).size() == 2; }));
+    auto asks = frame_.Copies(P::CD_NEW_TAB_ID, 7);
+    ASSERT_EQ(asks.size(), 1u);
+    auto reg = frame_.Messages(P::WM_LUMOBA_REGISTER_TAB)[1];
+    EXPECT_EQ(Platform::LOWORD(reg.lParam), 8);
+    auto* second = host_->Find(8);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(reg.wParam, second->window());
+    ASSERT_TRUE(WaitDocument(8, "/noicon"));
+    // The new tab inherits the opener's gear (0x4ED with the opener as source).
+    bool inherited = false;
+    for (const auto& m : frame_.Messages(P::WM_LUMOBA_GEAR_INHERIT))
+        if (m.wParam == 8 && m.lParam == 7) inherited = true;
+    EXPECT_TRUE(inherited);
+    EXPECT_TRUE(frame_.Copies(P::CD_OPEN_IN_NEW_TAB, 0).empty());
+}
+
+TEST_F(WebWindowTest, NewWindowOfAnInternalTabGoesToTheFrame) {
+    ASSERT_NE(Open(3, "/opener"), nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_OPEN_IN_NEW_TAB, 0).empty(); }));
+    EXPECT_EQ(frame_.Copies(P::CD_OPEN_IN_NEW_TAB, 0)[0].payload, Url("/noicon"));
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(frame_.Messages(P::WM_LUMOBA_REGISTER_TAB).size(), 1u);
+    EXPECT_TRUE(frame_.Copies(P::CD_NEW_TAB_ID, 3).empty());
+}
+
+TEST_F(WebWindowTest, NewTabRefusedByTheFrameOpensNothing) {
+    frame_.nextTabId = 1;  // the frame could not add a button
+    ASSERT_NE(Open(7, "/opener"), nullptr);
+    ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_NEW_TAB_ID, 7).empty(); }));
+    SpinUntil([] { return false; }, 300);
+    EXPECT_EQ(frame_.Messages(P::WM_LUMOBA_REGISTER_TAB).size(), 1u);
+}
+
+TEST_F(WebWindowTest, ScriptCallsCarryTextAsValues) {
+    auto* core = Open(7, "/script");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitDocument(7, "/script"));
+    const std::string hostile = "x'); pwned(); ('\"</script>";
+    SendText(core->window(), P::CD_WEB_OPEN_DIALOG, hostile);
+    ASSERT_TRUE(WaitTitle(7, "dialog:" + hostile));
+
+    SendText(core->window(), P::CD_WEB_CALL_FUNCTION,
+             R"({"func":"show","params":{"t":"'); pwned(); ('"}})");
+    ASSERT_TRUE(WaitTitle(7, R"(show:{"t":"'); pwned(); ('"})"));
+
+    // A name that is not a plain script name, and malformed payloads, are dropped.
+    SendText(core->window(), P::CD_WEB_CALL_FUNCTION, R"({"func":"pwned();show","params":1})");
+    SendText(core->window(), P::CD_WEB_CALL_FUNCTION, "{not json");
+    SendText(core->window(), P::CD_WEB_CALL_FUNCTION, R"({"func":"noSuchFunction"})");
+    Platform::SendMessage(core->window(), P::WM_LUMOBA_WEB_GUIDE, 1, 0);
+    ASSERT_TRUE(WaitTitle(7, "guide:boolean:true")) << frame_.Dump();
+    EXPECT_FALSE(frame_.HasCopy(P::CD_TITLE, 7, "pwned"));
+
+    SendText(core->window(), P::CD_WEB_SET_ELEMENT_VALUE,
+             R"({"elId":"dir","filepath":"/home/u/游戏 '\""})");
+    SendText(core->window(), P::CD_WEB_CALL_FUNCTION,
+             R"({"func":"show","params":"probe"})");  // a later call sees the value
+    ASSERT_TRUE(WaitTitle(7, "show:\"probe\""));
+    GError* error = nullptr;
+    bool checked = false;
+    std::string value;
+    webkit_web_view_evaluate_javascript(
+        core->view(), "document.getElementById('dir').value", -1, nullptr, nullptr, nullptr,
+        [](GObject* v, GAsyncResult* r, gpointer data) {
+            auto* out = static_cast<std::pair<bool*, std::string*>*>(data);
+            JSCValue* js =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(v), r, nullptr);
+            if (js) {
+                char* s = jsc_value_to_string(js);
+                *out->second = s;
+                g_free(s);
+                g_object_unref(js);
+            }
+            *out->first = true;
+            delete out;
+        },
+        new std::pair<bool*, std::string*>(&checked, &value));
+    ASSERT_TRUE(SpinUntil([&] { return checked; }));
+    EXPECT_EQ(value, "/home/u/游戏 '\"");
+    g_clear_error(&error);
+}
+
+TEST_F(WebWindowTest, FavouriteRecordAndClosingScript) {
+    auto* core = Open(7, "/closer");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitTitle(7, "still here"));  // window.close() did not close the tab
+    EXPECT_NE(host_->Find(7), nullptr);
+    Platform::SendMessage(core->window(), P::WM_LUMOBA_WEB_COMMAND, P::kWebCommandAddFavourite, 0);
+    ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_ADD_FAVOURITE, 0).empty(); }));
+    const std::string record = frame_.Copies(P::CD_ADD_FAVOURITE, 0)[0].payload;
+    ASSERT_EQ(record.size(), P::kFavouriteRecordBytes);
+    EXPECT_EQ(std::string(record.c_str()), Url("/closer"));
+    EXPECT_EQ(std::string(record.c_str() + 2048), "still here");
+}
+
+TEST_F(WebWindowTest, HotKeyPressSendsItsIndex) {
+    auto* core = Open(7, "/noicon");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitDocument(7, "/noicon"));
+    SendText(core->window(), P::CD_WEB_HOTKEY_TABLE, R"([{"hotKeyIndex":3,"flag":8,"vk":82}])");
+    SendText(core->window(), P::CD_WEB_HOTKEY_NOTICE, R"({"hotKeyIndex":2,"flag":12,"vk":83})");
+
+    auto press = [&](guint keyval, GdkModifierType state) {
+        return PressKey(core->view(), keyval, state);
+    };
+    EXPECT_TRUE(press(GDK_KEY_r, GDK_CONTROL_MASK));
+    EXPECT_TRUE(press(GDK_KEY_S, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+    press(GDK_KEY_x, static_cast<GdkModifierType>(0));  // a plain letter: no command
+    EXPECT_TRUE(press(GDK_KEY_n, GDK_CONTROL_MASK));
+    std::vector<std::pair<Platform::WPARAM, Platform::LPARAM>> commands;
+    for (const auto& m : frame_.Messages(P::WM_LUMOBA_KEY_COMMAND))
+        commands.emplace_back(m.wParam, m.lParam);
+    const std::vector<std::pair<Platform::WPARAM, Platform::LPARAM>> expected = {
+        {82, 3}, {83, 2}, {78, P::kKeyNewTab}};
+    EXPECT_EQ(commands, expected);
+    EXPECT_EQ(frame_.Messages(P::WM_LUMOBA_IS_CURRENT_TAB).size(), 4u);
+}
+
+// Web processes started by this test process (direct children named WebKitWebProcess).
+std::vector<pid_t> OwnWebProcesses() {
+    std::vector<pid_t> out;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.find("WebKitWebProces") == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state;
+        pid_t ppid;
+        rest >> state >> ppid;
+        if (ppid == ::getpid()) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+TEST_F(WebWindowTest, KilledWebProcessShowsPageGoneAndKeepsTheTab) {
+    auto* core = Open(7, "/titled");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitDocument(7, "/titled"));
+    const auto pids = OwnWebProcesses();
+    ASSERT_FALSE(pids.empty());
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);
+    ASSERT_TRUE(WaitTitle(7, "页面已停止"));
+    EXPECT_TRUE(Platform::IsWindow(core->window()));
+    EXPECT_EQ(host_->Find(7), core);
+    // The tab can load pages again.
+    frame_.got.clear();
+    SendText(core->window(), P::CD_WEB_NAVIGATE, Url("/noicon"));
+    ASSERT_TRUE(WaitTitle(7, "No icon"));
+}
+
+TEST_F(WebWindowTest, HungPageIsEndedAfterConfirmationAndReported) {
+    std::vector<int> asked;
+    HungPageWatch::Install([&](const App::WatchEntry& entry) {
+        asked.push_back(entry.tabId);
+        return true;
+    });
+    auto* watchdog = App::_Core_PreventDisater::GetInstance();
+    watchdog->frameWindow = frame_.hwnd();
+    watchdog->Start(std::chrono::milliseconds(200));
+    auto* core = Open(7, "/hang");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitTitle(7, "Hang"));
+    // The engine notices an unresponsive page when it waits for it, as for input.
+    SpinUntil([] { return false; }, 800);
+    PressKey(core->view(), GDK_KEY_a, static_cast<GdkModifierType>(0));
+    ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_HUNG_TERMINATED, 7).empty(); }, 30000));
+    EXPECT_EQ(frame_.Copies(P::CD_HUNG_TERMINATED, 7)[0].payload, Url("/hang"));
+    EXPECT_EQ(asked, std::vector<int>{7});
+    ASSERT_TRUE(WaitTitle(7, "页面已停止"));
+    EXPECT_EQ(host_->Find(7), core);
+    EXPECT_EQ(App::Core_WebThreadMgr::GetInstance()->WebThreadCount(), 1u);
+    HungPageWatch::Shutdown();
+    App::_Core_PreventDisater::Destroy();
+}
+
+}  // namespace
+}  // namespace Lumoba::Web
