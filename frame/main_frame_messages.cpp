@@ -11,6 +11,7 @@
 #include "dialogs/c_fullscreen_prompt.h"
 #include "dialogs/c_status_text_dlg.h"
 #include "frame/main_frame.h"
+#include "frame/settings_page_handler.h"
 #include "frame/x11_boss_key.h"
 #include "platform/protocol.h"
 #include "stores/desktop_table.h"
@@ -230,21 +231,18 @@ void CMainFrame::BuildPageCommandTable() {
         SignOut();
         return 0;
     });
+    // Opening a game: the script bridge's part (bridge_requests.h) takes it.
+    add(P::CD_OPEN_GAME, Reply::FirstZero, later);
     add(P::CD_CALL_TAB, Reply::FirstZero,
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
             OpenAddress(PayloadText(payload), CurrentTab());
             return 0;
         });
     add(P::CD_SAVE_SETTING, Reply::FirstZero,
-        [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            Utils::SettingChangeContext context{
-                Utils::g_settingsTable, bossKey_.get(), nullptr, {}};
-            const auto result = Utils::ApplySettingChange(PayloadText(payload), context);
-            if (result.hotKeyNotice) {
-                hotKeys_.AddHotKey(*result.hotKeyNotice);
-                if (hooks_.broadcastHotKey) hooks_.broadcastHotKey(*result.hotKeyNotice);
-            }
-            // The answer to the page travels through the script bridge.
+        [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
+            // The live settings, the boss key, the shortcuts of the main window and
+            // the tabs, and the folder answer to the page: settings_page_handler.h.
+            SettingsPageHandler::Apply(*this, bossKey_.get(), tab, PayloadText(payload));
             return 0;
         });
 }

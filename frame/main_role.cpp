@@ -11,6 +11,7 @@
 #include "app/browser_process_launcher.h"
 #include "app/core_instance.h"
 #include "dialogs/my_message_box.h"
+#include "frame/bridge_requests.h"
 #include "frame/main_frame.h"
 #include "frame/page_host.h"
 #include "platform/message_bus.h"
@@ -60,6 +61,7 @@ class HomeFrame {
                                       }
                                       return LRESULT{0};
                                   });
+        InstallBridgeRequests(*frame_, SinglePageTabs([this] { return host_->web(); }));
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);

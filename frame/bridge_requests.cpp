@@ -1,0 +1,302 @@
+#include "frame/bridge_requests.h"
+
+#include <glib.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/worker.h"
+#include "dialogs/c_prompt_dlg.h"
+#include "frame/folder_picker.h"
+#include "frame/main_frame.h"
+#include "frame/settings_page_handler.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
+#include "service/router_client.h"
+#include "service/router_method.h"
+#include "service/service_endpoints.h"
+
+namespace Lumoba::Frame {
+
+namespace P = Protocol;
+using Platform::HWND;
+using Platform::LPARAM;
+using Platform::LRESULT;
+using Platform::WPARAM;
+
+namespace {
+
+// Longest request text parsed as JSON (bytes); the bridge allows more, pages never need it.
+constexpr std::size_t kMaxRequestBytes = 256 * 1024;
+// How much of a request text goes into a debug line.
+constexpr int kLoggedBytes = 300;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// The payload up to its first NUL, as valid UTF-8.
+std::string Text(std::string_view payload) {
+    payload = payload.substr(0, payload.find('\0'));
+    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
+    std::string text(valid);
+    g_free(valid);
+    return text;
+}
+
+std::optional<Json::Value> ParseObject(std::string_view text) {
+    if (text.size() > kMaxRequestBytes) return std::nullopt;
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = 64;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!root.isObject()) return std::nullopt;
+    return root;
+}
+
+// The handlers and what they share; kept alive by the handlers themselves.
+class BridgeRequests {
+  public:
+    BridgeRequests(CMainFrame& frame, BridgeTabs tabs)
+        : frame_(frame),
+          tabs_(std::move(tabs)),
+          folders_([&frame] { return frame.GetGtkWindow(); }),
+          settingsPage_(&folders_, tabs_.tabWindow),
+          router_(Service::Endpoints().RouterUrl(), [](std::int32_t id, const std::string& url) {
+              if (!Thread::PostWorkJob(id, url))
+                  g_debug("bridge: the workers are not running; request %d dropped", id);
+          }) {}
+
+    static void Install(const std::shared_ptr<BridgeRequests>& self);
+
+  private:
+    int CurrentTab() const { return frame_.Hooks().currentTab ? frame_.Hooks().currentTab() : 0; }
+    HWND TabWindow(int id) const { return tabs_.tabWindow ? tabs_.tabWindow(id) : 0; }
+
+    void OpenAddress(const std::string& address, int tab) {
+        g_debug("bridge: open %s in tab %d", address.c_str(), tab);
+        if (frame_.Hooks().openAddress) {
+            frame_.Hooks().openAddress(address, tab);
+        } else {
+            Notice();
+        }
+    }
+
+    void Notice() {
+        try {
+            Dialog::CPromptDlg::ShowNotice(CMainFrame::kNotImplementedText, frame_.GetGtkWindow());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "main frame: notice: %s\n", e.what());
+        }
+    }
+
+    void OnCallSelf(std::string_view payload) {
+        const std::string text = Text(payload);
+        const SiteRequest request = ParseSiteRequest(text);
+        switch (request.kind) {
+            case SiteRequest::Kind::OpenSite:
+                OpenAddress(request.site, -1);
+                return;
+            case SiteRequest::Kind::Relay: {
+                const int tab = CurrentTab();
+                const HWND web = TabWindow(tab);
+                g_debug("bridge: callSelf relayed to tab %d: %.*s", tab, kLoggedBytes,
+                        text.c_str());
+                if (web) Platform::SendCopyData(web, P::CD_WEB_CALL_FUNCTION, 0, text);
+                return;
+            }
+            case SiteRequest::Kind::Invalid:
+                g_debug("bridge: callSelf refused: %.*s", kLoggedBytes, text.c_str());
+                return;
+        }
+    }
+
+    void OnOpenGame(std::string_view payload) {
+        if (auto address = GameAddress(Text(payload))) {
+            OpenAddress(*address, -1);
+        } else {
+            g_debug("bridge: OpenGame without an address that may be opened");
+        }
+    }
+
+    void OnCallTab(std::string_view payload) {
+        const std::string address = Text(payload);
+        if (IsOpenablePageAddress(address)) {
+            OpenAddress(address, CurrentTab());
+        } else {
+            g_debug("bridge: callTab refused: %.*s", kLoggedBytes, address.c_str());
+        }
+    }
+
+    LRESULT OnAccountCommand(WPARAM command) {
+        switch (command) {
+            case P::kBridgeUpdateAvatar:
+                Platform::ReplyMessage(0);
+                RequestAvatar();
+                return 0;
+            case P::kBridgeLogout:
+                Platform::ReplyMessage(0);
+                g_debug("bridge: logout requested");
+                frame_.HandleCustomMessage(P::WM_LUMOBA_SHOW_LOGOUT, 0, 0);
+                return 0;
+            case P::kBridgeOpenSettings:
+                Platform::ReplyMessage(0);
+                OpenAddress("lumoba://settings", 0);
+                return 0;
+            case P::kBridgeWipeCache:
+                Platform::ReplyMessage(0);
+                g_debug("bridge: clear the cache requested");
+                frame_.RunToolbarShortcut(
+                    kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::ClearCache)]);
+                return 0;
+            default:
+                return 1;
+        }
+    }
+
+    void RequestAvatar() {
+        if (!frame_.IsLoggedIn() || userId_ <= 0) {
+            g_debug("bridge: avatar requested while nobody is signed in; ignored");
+            return;
+        }
+        router_.SetCurrentUserId(userId_);
+        const bool sent = router_.SendRequest({}, Service::kAvatarGet);
+        g_debug("bridge: avatar.get for user %lld %s", static_cast<long long>(userId_),
+                sent ? "queued" : "dropped");
+    }
+
+    LRESULT OnShowLogin() {
+        g_debug("bridge: login requested");
+        if (frame_.Hooks().showLoginDialog) {
+            frame_.Hooks().showLoginDialog();
+        } else {
+            Notice();
+        }
+        return 0;
+    }
+
+    CMainFrame& frame_;
+    BridgeTabs tabs_;
+    FolderPicker folders_;
+    SettingsPageHandler settingsPage_;
+    Service::RouterClient router_;
+    std::int64_t userId_ = -1;
+};
+
+void BridgeRequests::Install(const std::shared_ptr<BridgeRequests>& self) {
+    CMainFrame& frame = self->frame_;
+    auto text = [self](void (BridgeRequests::*handler)(std::string_view)) {
+        return [self, handler](std::uint64_t tab, std::string_view payload) -> LRESULT {
+            (void)tab;
+            (self.get()->*handler)(payload);
+            return 0;
+        };
+    };
+    frame.SetPageCommandHandler(P::CD_CALL_SELF, text(&BridgeRequests::OnCallSelf));
+    frame.SetPageCommandHandler(P::CD_OPEN_GAME, text(&BridgeRequests::OnOpenGame));
+    frame.SetPageCommandHandler(P::CD_CALL_TAB, text(&BridgeRequests::OnCallTab));
+    frame.SetMessageHandler(P::WM_LUMOBA_ACCOUNT_COMMAND, [self](WPARAM command, LPARAM) {
+        return self->OnAccountCommand(command);
+    });
+    frame.SetMessageHandler(P::WM_LUMOBA_SHOW_LOGIN,
+                            [self](WPARAM, LPARAM) { return self->OnShowLogin(); });
+    // Keyboard commands of the tabs, traced so that their arrival can be followed.
+    frame.SetMessageHandler(P::WM_LUMOBA_KEY_COMMAND, [self](WPARAM key, LPARAM command) {
+        g_debug("key command %lld, key %llu", static_cast<long long>(command),
+                static_cast<unsigned long long>(key));
+        return self->frame_.HandleKeyCommand(key, command);
+    });
+
+    // The user id the avatar request names, from the frame's sign-in reports.
+    auto& hooks = frame.Hooks();
+    hooks.signedIn = [self, previous = hooks.signedIn](const Json::Value& login) {
+        const Json::Value& id = login["userId"];
+        if (id.isIntegral()) {
+            self->userId_ = id.asInt64();
+        } else if (id.isString()) {
+            self->userId_ = g_ascii_strtoll(id.asCString(), nullptr, 10);
+        }
+        if (previous) previous(login);
+    };
+    hooks.signedOut = [self, previous = hooks.signedOut] {
+        self->userId_ = -1;
+        if (previous) previous();
+    };
+    if (!hooks.broadcastHotKey) {
+        hooks.broadcastHotKey = [self](const std::string& notice) {
+            if (self->tabs_.broadcast) self->tabs_.broadcast(P::CD_WEB_HOTKEY_NOTICE, notice);
+        };
+    }
+}
+
+}  // namespace
+
+BridgeTabs SinglePageTabs(std::function<HWND()> pageWindow) {
+    BridgeTabs tabs;
+    tabs.tabWindow = [pageWindow](int) { return pageWindow ? pageWindow() : HWND{0}; };
+    tabs.broadcast = [pageWindow](WPARAM code, std::string_view payload) -> std::size_t {
+        const HWND web = pageWindow ? pageWindow() : 0;
+        if (!web) return 0;
+        Platform::SendCopyData(web, code, 0, payload);
+        return 1;
+    };
+    return tabs;
+}
+
+void InstallBridgeRequests(CMainFrame& frame, BridgeTabs tabs) {
+    BridgeRequests::Install(std::make_shared<BridgeRequests>(frame, std::move(tabs)));
+}
+
+bool IsOpenablePageAddress(std::string_view address) {
+    if (address.empty() || address.size() > kMaxPageAddressBytes) return false;
+    for (unsigned char c : address)
+        if (c < 0x20 || c == 0x7F) return false;
+    if (StartsWithNoCase(address, "about:")) return address == "about:blank";
+    for (std::string_view scheme : {"http://", "https://", "lumoba://"})
+        if (StartsWithNoCase(address, scheme)) return address.size() > scheme.size();
+    return false;
+}
+
+SiteRequest ParseSiteRequest(std::string_view json) {
+    SiteRequest request;
+    auto root = ParseObject(json);
+    if (!root) return request;
+    if (!root->isMember("site")) {
+        request.kind = SiteRequest::Kind::Relay;
+        return request;
+    }
+    const Json::Value& site = (*root)["site"];
+    if (site.isString() && IsOpenablePageAddress(site.asString())) {
+        request.kind = SiteRequest::Kind::OpenSite;
+        request.site = site.asString();
+    }
+    return request;
+}
+
+std::optional<std::string> GameAddress(std::string_view payload) {
+    std::string address(payload);
+    if (auto root = ParseObject(payload)) {
+        address.clear();
+        for (const char* member : {"site", "url"}) {
+            const Json::Value& value = (*root)[member];
+            if (value.isString()) {
+                address = value.asString();
+                break;
+            }
+        }
+    }
+    if (!IsOpenablePageAddress(address)) return std::nullopt;
+    return address;
+}
+
+}  // namespace Lumoba::Frame
