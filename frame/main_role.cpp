@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/browser_control_settings.h"
 #include "app/browser_process_launcher.h"
 #include "app/core_instance.h"
 #include "dialogs/my_message_box.h"
@@ -110,6 +111,9 @@ int RunMain(App::Core_Instance& instance) {
         return 1;
     }
     AttachThreadToMainContext();
+    // The page engine's per-program switches, written once per start as the
+    // main window is made.
+    App::ApplyRegistrySwitches();
     HomeFrame frame(instance.startUrl);
     // SIGTERM and SIGINT close the window as the user would, so it saves what it saves.
     g_unix_signal_add(SIGTERM, OnTerminate_cb, &frame);

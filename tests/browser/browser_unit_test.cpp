@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/core_client_call.h"
-#include "browser/browser_control_settings.h"
+#include "app/browser_control_settings.h"
 #include "browser/c_hot_key_translate.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_icon_fetcher.h"
@@ -24,6 +24,7 @@ namespace Lumoba::Web {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace ::Lumoba::App;  // the registry switches
 using Command = CHotKeyTranslate::Command;
 
 // ---- Hot-key table -------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include <array>
 #include <string_view>
 
-namespace Lumoba::Web {
+namespace Lumoba::App {
 
 inline constexpr std::string_view kFeatureControlBase =
     "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\";
@@ -58,4 +58,4 @@ inline constexpr std::array<std::string_view, 25> kRegistryFeatures = {
 // the last write succeeded.
 bool ApplyRegistrySwitches();
 
-}  // namespace Lumoba::Web
+}  // namespace Lumoba::App

@@ -1,4 +1,4 @@
-#include "browser/browser_control_settings.h"
+#include "app/browser_control_settings.h"
 
 #include <glib.h>
 
@@ -6,7 +6,7 @@
 
 #include "platform/registry.h"
 
-namespace Lumoba::Web {
+namespace Lumoba::App {
 
 using Platform::RegistryKey;
 
@@ -33,4 +33,4 @@ bool ApplyRegistrySwitches() {
     return last;
 }
 
-}  // namespace Lumoba::Web
+}  // namespace Lumoba::App
