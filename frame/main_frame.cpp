@@ -51,13 +51,6 @@ constexpr const char* kZoomedBg =
 constexpr const char* kDefaultAvatar = "LUMOBA_DEAULT_AVATAR_BG.png";
 // The version the About box shows when the installed version is not recorded.
 constexpr const char* kFallbackVersion = "v1.02.03";
-// The "+" button: three 35 x 33 cells (normal, hot, pushed) of one strip.
-constexpr const char* kAppendButtonLook =
-    R"(width="35" height="33" tooltip="新建标签" )"
-    R"(normalimage="file='MAIN_BTN_TAB_ADD.png' source='0,0,35,33'" )"
-    R"(hotimage="file='MAIN_BTN_TAB_ADD.png' source='35,0,70,33'" )"
-    R"(pushedimage="file='MAIN_BTN_TAB_ADD.png' source='70,0,105,33'")";
-
 std::string InstalledVersion() {
     auto key = Platform::RegistryKey::Open(Platform::HKEY_CURRENT_USER, "SOFTWARE\\Lumoba");
     if (!key) return {};
@@ -140,8 +133,7 @@ void CMainFrame::InitWindow() {
     // split screen.
     leftTab_->RemoveAll();
     auto* append = new CMyAppdenBtn;
-    append->SetName("appendLeftbtn");
-    append->SetAttributeList(kAppendButtonLook);
+    append->SetButtonName("appendLeftbtn");
     leftTab_->Add(append);
     rightTab_->SetVisible(false);
 
@@ -199,6 +191,7 @@ void CMainFrame::OnWindowInit() {
 
 void CMainFrame::Notify(UI::Notification& n) {
     using namespace UI::NotifyType;
+    if (hooks_.tabNotify && hooks_.tabNotify(n)) return;
     const std::string name = n.sender ? n.sender->GetName() : std::string();
     if (n.type == kWindowInit) {
         OnWindowInit();
@@ -282,6 +275,10 @@ void CMainFrame::OpenAddress(const std::string& address, int tabId) {
     } else {
         ShowNotice(kNotImplementedText);
     }
+}
+
+bool CMainFrame::IsAddressBarEditing() const {
+    return address_ && address_->GetEntry() && addressKeepFocus_;
 }
 
 int CMainFrame::CurrentTab() const { return hooks_.currentTab ? hooks_.currentTab() : 0; }

@@ -84,6 +84,13 @@ struct MainFrameHooks {
     std::function<void(const std::string& notice)> broadcastHotKey;
     // The window is closing: close every tab (before the workers stop).
     std::function<void()> closeAllTabs;
+    // Sees every notification first (tab strips, "+" buttons, navigation
+    // buttons); true when it handled it.
+    std::function<bool(UI::Notification& n)> tabNotify;
+    // Split screen on or off (toolbar item, key command 1).
+    std::function<void()> toggleSplitScreen;
+    // The current tab's web window (0 without one).
+    std::function<HWND()> currentTabWindow;
     // The very end of the window (quit the main loop here).
     std::function<void()> onFinal;
 };
@@ -143,6 +150,9 @@ class CMainFrame : public UI::WindowImplBase {
     void ToggleBossVisibility();
     bool IsBossKeyRegistered() const;
     bool IsLoggedIn() const { return loggedIn_; }
+    // The address bar is being edited (its editor has the keep-focus mark): the
+    // toolbar then leaves its text alone.
+    bool IsAddressBarEditing() const;
     // Runs the toolbar item of this tooltip (nothing when it is not one of the 17).
     void RunToolbarShortcut(std::string_view tooltip);
     // A keyboard command (message 1268); the reply, 0 = consumed.

@@ -1,0 +1,104 @@
+#pragma once
+// CMyTab: one tab button of a tab strip ("MyTab"): left cap, body (loading
+// animation, favicon, title, close button) and right cap, 33 pixels high. Its tag
+// is the tab id, its user data the strip's group name ("leftTabGroup" or
+// "rightTabGroup"), which also names its close button so the main window knows
+// which strip a close click came from.
+//
+// The button only reports what the pointer and the keyboard do; the tab manager
+// (Core_MainFrame) decides what that means through CMyTabEvents.
+#include <functional>
+#include <string>
+
+#include "ui/horizontal_layout.h"
+
+namespace Lumoba::UI {
+class Animation;
+class Button;
+class Icon;
+class Label;
+}  // namespace Lumoba::UI
+
+namespace Lumoba::Frame {
+
+class CMyTab;
+
+// What the tab manager wants to hear from its buttons. Unset members are ignored.
+struct CMyTabEvents {
+    std::function<void(CMyTab&)> pressed;          // left button went down (drag starts)
+    std::function<void(CMyTab&, int dx)> dragged;  // pointer moved while dragging
+    std::function<void(CMyTab&)> released;         // left button went up
+    std::function<void(CMyTab&)> doubleClicked;
+    std::function<void(CMyTab&, UI::Point pt)> contextMenu;  // window client coordinates
+    std::function<void(CMyTab&, unsigned keyval, unsigned modifiers)> keyDown;
+    std::function<void(CMyTab&, int direction, UI::Point pt)> wheel;  // 0 up, 1 down
+};
+
+class CMyTab : public UI::HorizontalLayout {
+  public:
+    static constexpr const char* kLeftGroup = "leftTabGroup";
+    static constexpr const char* kRightGroup = "rightTabGroup";
+    static constexpr int kHeight = 33;
+    static constexpr int kMaxWidth = 200;
+    static constexpr int kInternalMaxWidth = 210;
+    static constexpr const char* kDefaultTitle = "新建标签页";
+
+    // `internalPage` makes the home/zone look: wider, the program icon, no close
+    // area. `events` must outlive the button (the tab manager owns it).
+    CMyTab(int id, bool internalPage, const CMyTabEvents* events);
+
+    std::string_view GetClass() const override { return "MyTab"; }
+    void* GetInterface(std::string_view name) override;
+    bool IsCaption() const override { return false; }
+    bool IsFocusable() const override { return IsEnabled(); }
+    void DoEvent(UI::UIEvent& event) override;
+    // The group name; also the close button's control name.
+    void SetUserData(std::string group) override;
+    // On the button, its three parts and the title label.
+    void SetToolTip(std::string tip) override;
+
+    int GetTabId() const { return static_cast<int>(static_cast<std::intptr_t>(GetTag())); }
+    bool IsRight() const { return GetUserData() == kRightGroup; }
+
+    void SetTitle(const std::string& title);
+    std::string GetTitle() const;
+    // Shows the loading animation instead of the favicon, or the other way round.
+    void SetLoading(bool loading);
+    bool IsLoading() const;
+    // An icon file (absolute path) for the favicon; empty: the default icon.
+    void SetIconFile(const std::string& file);
+    const std::string& GetIconFile() const;
+    void SetActive(bool active);
+    bool IsActive() const { return active_; }
+    // A locked tab cannot be closed; its close button is hidden.
+    void SetLocked(bool locked);
+    bool IsLocked() const { return locked_; }
+    UI::Button* GetCloseButton() const { return closeBtn_; }
+
+    // Drag state, kept by the button and driven by the tab manager.
+    bool IsDragging() const { return dragging_; }
+    // Moves the press point by `dx` (after a swap with a neighbour of that width).
+    void ShiftPress(int dx) { pressPt_.x += dx; }
+    void EndDrag();
+
+  private:
+    const CMyTabEvents* events_;
+    bool internalPage_;
+    bool active_ = false;
+    bool locked_ = false;
+    bool dragging_ = false;
+    UI::Point pressPt_;
+    UI::Rect pressRect_;
+    UI::Rect movingRect_;
+
+    UI::Control* left_ = nullptr;
+    UI::Container* body_ = nullptr;
+    UI::Control* right_ = nullptr;
+    UI::Animation* gif_ = nullptr;
+    UI::Icon* icon_ = nullptr;
+    UI::Label* title_ = nullptr;
+    UI::Button* closeBtn_ = nullptr;
+    UI::Container* closeArea_ = nullptr;
+};
+
+}  // namespace Lumoba::Frame

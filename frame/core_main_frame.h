@@ -1,0 +1,210 @@
+#pragma once
+// Core_MainFrame: the tab manager of the main process. It owns the tab table
+// (tab id -> TabEntry, guarded by its mutex), the two tab strips' buttons and
+// which tab is current in each, one PageHost per tab in the page area, the
+// navigation of the toolbar and the reports that the tab processes send.
+//
+// Each tab is a browser process; its web window registers with message 1225 and
+// is then embedded (XEmbed) in the page area and told its rectangle (copy-data
+// 1234). A tab whose process goes away keeps its button and shows the page-gone
+// notice, from which it can be reloaded (a new process for its last address,
+// same id) or closed.
+//
+//   Core_MainFrame tabs(frame, pageAreaControl, starter);
+//   tabs.Install();           // takes over the frame's tab messages and hooks
+//   frame.ShowWindow();       // "windowinit" starts the home tab
+#include <gtk/gtk.h>
+#include <json/value.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogs/c_pop_tab_menu.h"
+#include "frame/c_my_tab.h"
+#include "frame/tab_entry.h"
+#include "platform/window_types.h"
+#include "ui/rect.h"
+
+namespace Lumoba::UI {
+class Container;
+class Control;
+struct Notification;
+}  // namespace Lumoba::UI
+
+namespace Lumoba::Frame {
+
+class CMainFrame;
+class PageHost;
+class TabGoneNotice;
+
+using Platform::HWND;
+using Platform::LPARAM;
+using Platform::LRESULT;
+using Platform::WPARAM;
+
+class Core_MainFrame {
+  public:
+    // Starts a browser process showing `url` for tab `tabId`; true when started.
+    using ProcessStarter = std::function<bool(const std::string& url, int tabId, HWND frame)>;
+
+    // `pageArea` is the control over which the pages are shown (it holds
+    // "leftWnd" and "rightWnd"). The frame must be created.
+    Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, ProcessStarter start);
+    ~Core_MainFrame();
+    Core_MainFrame(const Core_MainFrame&) = delete;
+    Core_MainFrame& operator=(const Core_MainFrame&) = delete;
+
+    // The process-wide tab manager, or nullptr.
+    static Core_MainFrame* Instance();
+
+    // Takes over the frame's tab messages, page commands, hooks and shortcuts.
+    void Install();
+
+    // ---- strips -----------------------------------------------------------------
+    // Starts the home tab's process; the home button is made only when it started.
+    bool StartHomeTab(const std::string& url);
+    // A new ordinary tab at the end of a strip; with `launch` its process is
+    // started. False when the start failed (the button stays, without a page).
+    bool AddLeftTab(const std::string& url, bool launch = true);
+    bool AddRightTab(const std::string& url, bool launch = true);
+    // An internal page's button (ids 2..4) in the left strip; false when it exists.
+    bool OpenInternalTab(int id);
+    // The zone button at position 1 of the left strip, only while signed in.
+    bool AddZoneTab();
+    // Close the tab of any control inside its button. False when it refuses.
+    bool CloseLeftTab(UI::Control* control);
+    bool CloseRightTab(UI::Control* control);
+    bool CloseTab(int id);
+    void SelectTab(int id);
+    void ToggleTabLock(int id);  // -1: the current tab
+    void SetStripLocked(int id, bool locked);
+    void CloseOtherTabs(int id);
+    void OpenSmallAccount();
+    void OpenSmallAccount(int id);
+    void LogoutCleanup();
+    // When the main window ends: every tab window is closed, the table emptied.
+    void CloseAllTabs();
+    // Wheel over a strip: direction 1 next tab, otherwise previous.
+    void WheelSwitch(int direction, UI::Point pt);
+
+    // ---- registration and reports -------------------------------------------------
+    LRESULT RegisterTab(HWND web, LPARAM lParam);
+    void OnTitle(int id, std::string_view text);
+    void OnAddress(int id, std::string_view text, bool fromNavigation);
+    void OnIcon(int id, std::string_view path);
+    void OnNoIcon(int id);
+    void OnLoading(int id, bool started);
+    void OnNavState(int id, LPARAM code);
+    // Page command 1005: a button without process after tab `opener`; the new id
+    // or 1 when it could not be made.
+    LRESULT OnNewTabId(int opener);
+
+    // ---- navigation ----------------------------------------------------------------
+    void OpenAddress(const std::string& address, int target);
+    void RefreshToolbar();
+    void ResetToolbar();
+    void GoBack();
+    void GoForward();
+    void Reload();
+    void Stop();
+    void GamesSearch(const std::string& text);
+    void OpenSiteRequest(std::string_view json);
+    void BeginnerGuide();
+
+    // ---- split screen ------------------------------------------------------------
+    void ToggleSplitScreen();
+    bool IsSplitScreen() const { return splitScreen_; }
+
+    // ---- shared state and broadcasts -----------------------------------------------
+    // The whole hot-key array as JSON text (sent to every tab now and to each
+    // new one). False when it is not a JSON array.
+    bool SetHotKeyArray(std::string_view jsonArray);
+    // One changed notice: replaces its element and goes to every tab as 1058.
+    void BroadcastHotKeyNotice(const std::string& notice);
+    // Sends copy-data `code` with `payload` to every registered tab window; the
+    // number of windows sent to. Safe with a table that changes meanwhile.
+    std::size_t BroadcastToTabs(WPARAM code, std::string_view payload);
+    void ForEachTabWindow(const std::function<void(int id, HWND web)>& fn) const;
+    void FullScreenChanged(bool on);
+
+    // ---- queries ---------------------------------------------------------------------
+    int CurrentTab() const;
+    int LeftCurrent() const { return leftCurrent_; }
+    int RightCurrent() const { return rightCurrent_; }
+    bool IsLeftFocused() const { return leftFocused_; }
+    bool IsRegistered(int id) const;
+    HWND TabWindow(int id) const;
+    std::shared_ptr<CTabData> TabData(int id) const;
+    std::vector<int> RegisteredIds() const;
+    // The button with this tag (items before the append button), or nullptr.
+    CMyTab* FindButton(int id) const;
+    CMyTab* FindButtonIn(UI::Container* strip, int id) const;
+    // Tab ids of a strip, in order.
+    std::vector<int> StripIds(bool right) const;
+    int PeekNextOrdinaryId() const { return nextOrdinaryId_; }
+    // The page of tab `id` went away and shows the notice.
+    bool IsPageGone(int id) const;
+    // Starts a new process for a gone page's last address with the same id.
+    bool ReloadGonePage(int id);
+    // Right-click menu of a button (also used by tests).
+    Dialog::TabMenuActions MenuActions();
+
+  private:
+    struct TabPage;  // the PageHost and notice of one tab
+
+    void InstallMessages();
+    void InstallPageCommands();
+    bool HandleNotify(UI::Notification& n);
+    CMyTab* MakeButton(int id, bool internalPage, bool right);
+    bool AddTab(bool right, const std::string& url, bool launch);
+    bool CloseButton(CMyTab* tab);
+    CMyTab* ButtonOf(UI::Control* control) const;
+    UI::Container* StripOf(const CMyTab* tab) const;
+    void SetCurrentLook(int id, bool active);
+    void HideWindowOf(int id);
+    void LayoutPages();
+    UI::Rect PageRect(UI::Control* pageControl) const;
+    TabPage* PageOf(int id);
+    void OnPageGone(int id);
+    void ShowPageOf(int id, bool show);
+    void SendSharedState(HWND web) const;
+    void OnDragged(CMyTab& tab, int dx);
+    void MoveToStrip(CMyTab& tab, bool right);
+    void ShowTabMenu(CMyTab& tab, UI::Point pt);
+    static void area_size_cb(GtkWidget*, GdkRectangle*, gpointer self);
+    static void area_remove_cb(GtkContainer*, GtkWidget*, gpointer self);
+    static gboolean check_pages_cb(gpointer self);
+
+    CMainFrame& frame_;
+    UI::Control& pageArea_;
+    ProcessStarter start_;
+    CMyTabEvents events_;
+    GtkWidget* area_ = nullptr;  // GtkFixed over pageArea_, owned by the window
+    guint checkPagesIdle_ = 0;
+    std::vector<int> notifyIds_;
+
+    UI::Container* leftTab_ = nullptr;
+    UI::Container* rightTab_ = nullptr;
+
+    mutable std::mutex mutex_;  // guards tabs_
+    std::map<int, TabEntry> tabs_;
+    std::map<int, std::unique_ptr<TabPage>> pages_;
+    bool leftFocused_ = true;
+    int leftCurrent_ = -1;
+    int rightCurrent_ = -1;
+    Json::Value sharedState_;
+    int nextOrdinaryId_ = kFirstId;
+    std::string homeUrl_;
+    // Addresses of started tabs until their windows register.
+    std::map<int, std::string> pendingUrls_;
+    bool splitScreen_ = false;
+    std::vector<int> fullScreenTabs_;
+    static constexpr int kFirstId = 6;
+};
+
+}  // namespace Lumoba::Frame

@@ -1,0 +1,675 @@
+// The tab manager on a real display, with fake web windows in this process that
+// register with message 1225 as a tab process's window does: ids, registration,
+// selection and placement, closing rules, locks, reports, navigation, dragging,
+// split screen and a page whose process went away.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/c_my_tab.h"
+#include "frame/core_main_frame.h"
+#include "frame/internal_address.h"
+#include "frame/main_frame.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
+#include "stores/settings_table.h"
+#include "tests/tabs/fake_web_window.h"
+#include "ui/button.h"
+#include "ui/container.h"
+#include "ui/edit.h"
+
+using namespace Lumoba;
+using Frame::CMyTab;
+using Frame::Core_MainFrame;
+using Testing::FakeWebWindow;
+namespace P = Protocol;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Started again with LUMOBA_TABS_TEST_PLUG set, this program is a stand-in tab
+// process: it shows a GtkPlug, prints its window id and waits to be killed.
+const bool g_plugHelper = [] {
+    if (!g_getenv("LUMOBA_TABS_TEST_PLUG")) return false;
+    if (!gtk_init_check(nullptr, nullptr)) std::_Exit(2);
+    GtkWidget* plug = gtk_plug_new(0);
+    gtk_widget_show(plug);
+    std::printf("%lu\n", static_cast<unsigned long>(gtk_plug_get_id(GTK_PLUG(plug))));
+    std::fflush(stdout);
+    gtk_main();
+    std::_Exit(0);
+}();
+
+// A helper process with a plug; its pid and the plug's window id.
+std::pair<GPid, std::uint64_t> StartPlugProcess() {
+    const char* argv[] = {"/proc/self/exe", nullptr};
+    gchar** env = g_environ_setenv(g_get_environ(), "LUMOBA_TABS_TEST_PLUG", "1", TRUE);
+    GPid pid = 0;
+    gint out = -1;
+    const gboolean ok =
+        g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr,
+                                 nullptr, &pid, nullptr, &out, nullptr, nullptr);
+    g_strfreev(env);
+    if (!ok) return {0, 0};
+    char line[64] = {};
+    std::size_t n = 0;
+    while (n + 1 < sizeof line && read(out, line + n, 1) == 1 && line[n] != '\n') ++n;
+    close(out);
+    return {pid, std::strtoull(line, nullptr, 10)};
+}
+
+bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
+    const gint64 end = g_get_monotonic_time() + ms * 1000;
+    while (!done() && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    return done();
+}
+
+void RunFor(int ms) {
+    RunUntil([] { return false; }, ms);
+}
+
+class TabManagerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static std::string root = [] {
+            char tmpl[] = "/tmp/lumoba-tabs-test-XXXXXX";
+            return std::string(mkdtemp(tmpl));
+        }();
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        fs::create_directories(root + "/data");
+        fs::create_directories(root + "/config");
+        gtk_init(nullptr, nullptr);
+        UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
+    }
+
+    void SetUp() override { fs::remove(Utils::SettingsFilePath()); }
+
+    // Opens the frame with the tab manager; the home tab registers at once.
+    void Open(bool homeStarts = true) {
+        failStarts_ = !homeStarts;
+        frame_ = std::make_unique<Frame::CMainFrame>();
+        frame_->Create(nullptr, "LumobaBox");
+        tabs_ = std::make_unique<Core_MainFrame>(
+            *frame_, frame_->RequireControl("main"),
+            [this](const std::string& url, int id, Platform::HWND frame) {
+                return Start(url, id, frame);
+            });
+        tabs_->Install();
+        frame_->ShowWindow();
+        failStarts_ = false;
+        if (homeStarts) {
+            ASSERT_TRUE(RunUntil([&] { return tabs_->IsRegistered(0); }));
+        }
+    }
+
+    void TearDown() override {
+        for (GPid pid : plugPids_) {
+            kill(pid, SIGKILL);
+            g_spawn_close_pid(pid);
+        }
+        tabs_.reset();
+        frame_.reset();
+        windows_.clear();
+        RunFor(20);
+    }
+
+    // The fake "browser process": a window that registers from the main loop.
+    bool Start(const std::string& url, int id, Platform::HWND frame) {
+        if (failStarts_) return false;
+        starts_.push_back({id, url});
+        auto window = std::make_unique<FakeWebWindow>();
+        if (plugXid_) window->SetPlug(std::exchange(plugXid_, 0));
+        const Platform::HWND web = window->hwnd();
+        windows_[id].push_back(std::move(window));
+        if (!autoRegister_) return true;
+        const int select = id == 1 ? 0 : 1;
+        Register(frame, web, id, select);
+        return true;
+    }
+
+    void Register(Platform::HWND frame, Platform::HWND web, int id, int select) {
+        struct Job {
+            Platform::HWND frame, web;
+            int id, select;
+        };
+        g_idle_add(
+            [](gpointer p) -> gboolean {
+                auto* job = static_cast<Job*>(p);
+                Platform::SendMessage(
+                    job->frame, P::WM_LUMOBA_REGISTER_TAB, job->web,
+                    Platform::MAKELPARAM(static_cast<std::uint16_t>(job->id),
+                                         static_cast<std::uint16_t>(job->select)));
+                delete job;
+                return G_SOURCE_REMOVE;
+            },
+            new Job{frame, web, id, select});
+    }
+
+    // Opens an ordinary tab and waits for its registration; its id.
+    int OpenTab(const std::string& url = "http://a.example/") {
+        const int id = tabs_->PeekNextOrdinaryId();
+        EXPECT_TRUE(tabs_->AddLeftTab(url));
+        EXPECT_TRUE(RunUntil([&] { return tabs_->IsRegistered(id); }));
+        return id;
+    }
+
+    FakeWebWindow& Window(int id) { return *windows_.at(id).back(); }
+
+    Platform::LRESULT Page(Platform::WPARAM code, int tab, const std::string& text = {}) {
+        return Platform::SendCopyData(frame_->GetHwnd(), code, static_cast<std::uint64_t>(tab),
+                                      text);
+    }
+
+    std::string AddressBar() { return frame_->RequireControl<UI::Edit>("editAddress1").GetText(); }
+
+    std::unique_ptr<Frame::CMainFrame> frame_;
+    std::unique_ptr<Core_MainFrame> tabs_;
+    std::map<int, std::vector<std::unique_ptr<FakeWebWindow>>> windows_;
+    std::vector<std::pair<int, std::string>> starts_;
+    bool failStarts_ = false;
+    bool autoRegister_ = true;
+    std::uint64_t plugXid_ = 0;  // the page of the next started window
+    std::vector<GPid> plugPids_;
+
+    // The next started window shows its page in a plug of a helper process.
+    GPid UsePlug() {
+        const auto [pid, xid] = StartPlugProcess();
+        EXPECT_NE(xid, 0u);
+        plugXid_ = xid;
+        plugPids_.push_back(pid);
+        return pid;
+    }
+};
+
+// ---- ids, start and registration -------------------------------------------------------
+
+TEST_F(TabManagerTest, HomeTabStartsFirstAndOrdinaryIdsAreNeverReused) {
+    Open();
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].first, 0);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0}));
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+
+    const int first = OpenTab();
+    EXPECT_EQ(first, 6);
+    EXPECT_TRUE(tabs_->CloseTab(first));
+    EXPECT_EQ(OpenTab(), 7);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, 7}));
+}
+
+TEST_F(TabManagerTest, NoHomeButtonWhenTheHomeProcessDoesNotStart) {
+    Open(/*homeStarts=*/false);
+    EXPECT_TRUE(tabs_->StripIds(false).empty());
+    EXPECT_EQ(frame_->RequireControl<UI::Container>("leftTab").GetCount(), 1);  // the "+"
+}
+
+TEST_F(TabManagerTest, RegistrationSendsTheHotKeyTableAndShowsOnlyTheSelectedPage) {
+    UsePlug();
+    Open();
+    auto tables = Window(0).Of(Platform::WM_COPYDATA, P::CD_WEB_HOTKEY_TABLE);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].payload.front(), '[');
+    // Placed over the page area (copy-data 1234 with a 16-byte rectangle).
+    auto places = Window(0).Of(Platform::WM_COPYDATA, P::CD_WEB_PLACE);
+    ASSERT_FALSE(places.empty());
+    ASSERT_EQ(places.back().payload.size(), 16u);
+
+    const int tab = OpenTab();
+    EXPECT_EQ(tabs_->CurrentTab(), tab);
+    // The home page was told to give up the focus, the new one to take it.
+    auto homeFocus = Window(0).Of(P::WM_LUMOBA_WEB_FOCUS);
+    ASSERT_FALSE(homeFocus.empty());
+    EXPECT_EQ(homeFocus.back().lParam, 0);
+    EXPECT_EQ(Window(tab).Of(P::WM_LUMOBA_WEB_FOCUS).back().lParam, 1);
+    EXPECT_TRUE(tabs_->FindButton(tab)->IsActive());
+    EXPECT_FALSE(tabs_->FindButton(0)->IsActive());
+}
+
+TEST_F(TabManagerTest, RegistrationWithoutSelectFlagStaysInTheBackground) {
+    Open();
+    autoRegister_ = false;
+    const int id = tabs_->PeekNextOrdinaryId();
+    tabs_->AddLeftTab("http://b.example/");
+    Register(frame_->GetHwnd(), Window(id).hwnd(), id, 0);
+    ASSERT_TRUE(RunUntil([&] { return tabs_->IsRegistered(id); }));
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+}
+
+TEST_F(TabManagerTest, RegistrationForAClosedButtonClosesTheNewWindow) {
+    Open();
+    autoRegister_ = false;
+    const int id = tabs_->PeekNextOrdinaryId();
+    tabs_->AddLeftTab("http://c.example/");
+    ASSERT_TRUE(tabs_->CloseTab(id));  // closed before its window registers
+    FakeWebWindow& late = Window(id);
+    Register(frame_->GetHwnd(), late.hwnd(), id, 1);
+    ASSERT_TRUE(RunUntil([&] { return !late.Of(Platform::WM_CLOSE).empty(); }));
+    EXPECT_FALSE(tabs_->IsRegistered(id));
+}
+
+TEST_F(TabManagerTest, BadRegistrationsAreIgnored) {
+    Open();
+    FakeWebWindow stray;
+    // A negative id, no window, an id without a button.
+    Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_REGISTER_TAB, stray.hwnd(),
+                          Platform::MAKELPARAM(0xFFFF, 1));
+    Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_REGISTER_TAB, 0,
+                          Platform::MAKELPARAM(6, 1));
+    Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_REGISTER_TAB, stray.hwnd(),
+                          Platform::MAKELPARAM(4000, 1));
+    EXPECT_EQ(tabs_->RegisteredIds(), std::vector<int>({0}));
+    RunFor(50);                                          // WM_CLOSE is posted
+    EXPECT_EQ(stray.Of(Platform::WM_CLOSE).size(), 1u);  // the one without a button
+}
+
+// ---- closing and locking ---------------------------------------------------------------------
+
+TEST_F(TabManagerTest, ClosingSendsWmCloseAndSelectsThePreviousTab) {
+    Open();
+    const int a = OpenTab();
+    const int b = OpenTab();
+    ASSERT_EQ(tabs_->CurrentTab(), b);
+    // The close button's click, as the main window receives it.
+    frame_->SendNotify(tabs_->FindButton(b)->GetCloseButton(), UI::NotifyType::kClick);
+    EXPECT_FALSE(tabs_->IsRegistered(b));
+    RunFor(50);
+    EXPECT_EQ(Window(b).Of(Platform::WM_CLOSE).size(), 1u);
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, a}));
+}
+
+TEST_F(TabManagerTest, HomeAndLockedTabsRefuseToClose) {
+    Open();
+    const int a = OpenTab();
+    EXPECT_FALSE(tabs_->CloseTab(0));
+    tabs_->ToggleTabLock(-1);  // the current tab, a
+    EXPECT_TRUE(tabs_->FindButton(a)->IsLocked());
+    EXPECT_FALSE(tabs_->FindButton(a)->GetCloseButton()->IsOwnVisible());
+    EXPECT_FALSE(tabs_->CloseTab(a));
+    EXPECT_TRUE(tabs_->IsRegistered(a));
+    EXPECT_TRUE(Window(a).Of(Platform::WM_CLOSE).empty());
+    tabs_->ToggleTabLock(a);
+    EXPECT_TRUE(tabs_->CloseTab(a));
+}
+
+TEST_F(TabManagerTest, LockAllAndCloseOthersKeepLockedTabs) {
+    Open();
+    const int a = OpenTab();
+    const int b = OpenTab();
+    const int c = OpenTab();
+    auto actions = tabs_->MenuActions();
+    actions.lockAll(a);
+    EXPECT_TRUE(tabs_->FindButton(b)->IsLocked() && tabs_->FindButton(c)->IsLocked());
+    actions.unlockAll(a);
+    actions.toggleLock(b);
+    actions.closeOtherTabs(a);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, a, b}));
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    EXPECT_FALSE(tabs_->IsRegistered(c));
+}
+
+TEST_F(TabManagerTest, OpenSmallAccountDuplicatesOnlyOrdinaryTabs) {
+    Open();
+    tabs_->OpenSmallAccount();  // home is current: nothing
+    EXPECT_EQ(starts_.size(), 1u);
+    const int a = OpenTab("http://game.example/s1");
+    Page(P::CD_DOCUMENT_COMPLETE, a, "http://game.example/s1?x=1");
+    tabs_->OpenSmallAccount();
+    ASSERT_EQ(starts_.size(), 3u);
+    EXPECT_EQ(starts_.back().second, "http://game.example/s1?x=1");
+    EXPECT_GT(starts_.back().first, a);
+}
+
+TEST_F(TabManagerTest, CloseAllTabsClosesEveryWindow) {
+    Open();
+    const int a = OpenTab();
+    tabs_->CloseAllTabs();
+    EXPECT_TRUE(tabs_->RegisteredIds().empty());
+    RunFor(50);
+    EXPECT_EQ(Window(0).Of(Platform::WM_CLOSE).size(), 1u);
+    EXPECT_EQ(Window(a).Of(Platform::WM_CLOSE).size(), 1u);
+}
+
+// ---- reports of the tab processes --------------------------------------------------------
+
+TEST_F(TabManagerTest, ReportsReachTheButtonAndTheToolbar) {
+    Open();
+    const int a = OpenTab();
+    Page(P::CD_TITLE, a, "A <b>game</b>");
+    EXPECT_EQ(tabs_->FindButton(a)->GetTitle(), "A <b>game</b>");
+    Page(P::CD_LOADING_STARTED, a);
+    EXPECT_TRUE(tabs_->FindButton(a)->IsLoading());
+    EXPECT_TRUE(frame_->RequireControl("btnStop").IsOwnVisible());
+    Page(P::CD_ADDRESS, a, "http://a.example/next");
+    EXPECT_EQ(AddressBar(), "http://a.example/next");
+    Page(P::CD_LOADING_FINISHED, a);
+    EXPECT_FALSE(tabs_->FindButton(a)->IsLoading());
+    EXPECT_TRUE(frame_->RequireControl("btnRefresh").IsOwnVisible());
+    Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_NAV_STATE, a, P::kBackAvailable);
+    EXPECT_TRUE(frame_->RequireControl("btnGoBack").IsEnabled());
+    EXPECT_FALSE(frame_->RequireControl("btnGoForward").IsEnabled());
+    Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_NAV_STATE, a, P::kForwardAvailable);
+    EXPECT_TRUE(frame_->RequireControl("btnGoForward").IsEnabled());
+    // The home tab shows its internal address whatever page it loaded.
+    Page(P::CD_DOCUMENT_COMPLETE, 0, "http://127.0.0.1:1/portlets");
+    tabs_->SelectTab(0);
+    EXPECT_EQ(AddressBar(), "lumoba://home");
+    EXPECT_FALSE(frame_->RequireControl("btnGoBack").IsEnabled());
+}
+
+TEST_F(TabManagerTest, IconReportsLoadImagesAndRefuseOtherFiles) {
+    Open();
+    const int a = OpenTab();
+    const fs::path dir = fs::temp_directory_path() / "lumoba-tabs-icons";
+    fs::create_directories(dir);
+    const std::string png = (dir / "good.png").string();
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+    gdk_pixbuf_fill(pixbuf, 0xFF0000FF);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, png.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+    std::ofstream(dir / "bad.ico") << "not an icon";
+
+    Page(P::CD_ICON, a, png);
+    EXPECT_EQ(tabs_->FindButton(a)->GetIconFile(), png);
+    for (const std::string& bad : {(dir / "bad.ico").string(), std::string("relative.png"),
+                                   (dir / "missing.png").string(), dir.string()}) {
+        Page(P::CD_ICON, a, bad);
+        EXPECT_EQ(tabs_->FindButton(a)->GetIconFile(), "") << bad;
+    }
+    Page(P::CD_ICON, a, png);
+    Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_NO_ICON, a, 0);
+    EXPECT_EQ(tabs_->FindButton(a)->GetIconFile(), "");
+    fs::remove_all(dir);
+}
+
+TEST_F(TabManagerTest, ReportsForUnknownTabsAndMalformedPayloadsAreDropped) {
+    Open();
+    const int a = OpenTab();
+    Page(P::CD_TITLE, a, "kept");
+    for (int unknown : {5, 999, -1}) {
+        Page(P::CD_TITLE, unknown, "x");
+        Page(P::CD_ADDRESS, unknown, "http://x/");
+        Page(P::CD_ICON, unknown, "/etc/passwd");
+        Page(P::CD_LOADING_STARTED, unknown);
+        Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_NAV_STATE,
+                              static_cast<Platform::WPARAM>(unknown), P::kBackAvailable);
+        EXPECT_EQ(Page(P::CD_NEW_TAB_ID, unknown), 1);
+    }
+    // Not UTF-8, embedded NUL, a huge title, an unknown state code.
+    Page(P::CD_TITLE, a, std::string("ok\xff\xfe", 4));
+    EXPECT_EQ(tabs_->FindButton(a)->GetTitle(), "ok\xEF\xBF\xBD\xEF\xBF\xBD");
+    Page(P::CD_TITLE, a, std::string("cut\0rest", 8));
+    EXPECT_EQ(tabs_->FindButton(a)->GetTitle(), "cut");
+    Page(P::CD_TITLE, a, std::string(100000, 'x'));
+    EXPECT_EQ(tabs_->FindButton(a)->GetTitle().size(), 1024u);
+    Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_NAV_STATE, a, 77);
+    EXPECT_FALSE(frame_->RequireControl("btnGoBack").IsEnabled());
+    EXPECT_EQ(tabs_->RegisteredIds(), std::vector<int>({0, a}));
+}
+
+TEST_F(TabManagerTest, NewWindowRequestsOfPages) {
+    Open();
+    const int a = OpenTab();
+    // 1005: a button without process after the opener; the page registers later.
+    const auto id = Page(P::CD_NEW_TAB_ID, a);
+    EXPECT_EQ(id, a + 1);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, a, static_cast<int>(id)}));
+    EXPECT_EQ(starts_.size(), 2u);  // no process started for it
+    // 1003 (from an internal page): a new tab with its own process.
+    Page(P::CD_OPEN_IN_NEW_TAB, 0, "http://new.example/");
+    ASSERT_EQ(starts_.size(), 3u);
+    EXPECT_EQ(starts_.back().second, "http://new.example/");
+}
+
+// ---- navigation ---------------------------------------------------------------------------
+
+TEST_F(TabManagerTest, EnterOpensANewTabOverInternalPagesAndNavigatesOrdinaryOnes) {
+    Open();
+    frame_->RequireControl<UI::Edit>("editAddress1").SetText("http://one.example/");
+    frame_->SendNotify(&frame_->RequireControl("editAddress1"), UI::NotifyType::kReturn);
+    ASSERT_EQ(starts_.size(), 2u);
+    const int a = starts_.back().first;
+    ASSERT_TRUE(RunUntil([&] { return tabs_->CurrentTab() == a; }));
+
+    frame_->RequireControl<UI::Edit>("editAddress1").SetText("http://two.example/");
+    frame_->SendNotify(&frame_->RequireControl("editAddress1"), UI::NotifyType::kReturn);
+    EXPECT_EQ(starts_.size(), 2u);
+    auto navigations = Window(a).Of(Platform::WM_COPYDATA, P::CD_WEB_NAVIGATE);
+    ASSERT_EQ(navigations.size(), 1u);
+    EXPECT_EQ(navigations[0].payload, "http://two.example/");
+    // An address without a target, or aimed at an internal page, opens a new tab.
+    tabs_->OpenAddress("http://three.example/", 0);
+    EXPECT_EQ(starts_.size(), 3u);
+    EXPECT_TRUE(Window(0).Of(Platform::WM_COPYDATA, P::CD_WEB_NAVIGATE).empty());
+}
+
+TEST_F(TabManagerTest, InternalAddresses) {
+    Open();
+    const int a = OpenTab();
+    struct Case {
+        const char* address;
+        int current;  // the current tab afterwards
+    };
+    // The home row matches exactly; other spellings fall back to home.
+    for (const Case& c : {Case{"lumoba://home", 0}, Case{"LUMOBA://HOME", 0},
+                          Case{"lumoba://Settings", 0}, Case{"lumoba://nothing", 0}}) {
+        tabs_->SelectTab(a);
+        tabs_->OpenAddress(c.address, -1);
+        EXPECT_EQ(tabs_->CurrentTab(), c.current) << c.address;
+    }
+    // Settings: one button, the home process asked once to make its window.
+    tabs_->OpenAddress("lumoba://settings", 0);
+    tabs_->OpenAddress("lumoba://settings", 0);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, a, 2}));
+    auto asks = Window(0).Of(P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE);
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(asks[0].wParam, 2u);
+    // The zone while signed out opens nothing.
+    tabs_->OpenAddress("lumoba://zone", -1);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, a, 2}));
+    EXPECT_EQ(starts_.size(), 2u);
+    // Games search goes to the home page and selects it.
+    tabs_->SelectTab(a);
+    tabs_->OpenAddress("lumoba://games/s?wd=abc", -1);
+    EXPECT_EQ(Window(0).Of(Platform::WM_COPYDATA, P::CD_WEB_OPEN_DIALOG).size(), 1u);
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+}
+
+TEST_F(TabManagerTest, ToolbarCommandsGoToTheCurrentTab) {
+    Open();
+    const int a = OpenTab();
+    for (const char* name : {"btnGoBack", "btnGoForward", "btnRefresh"})
+        frame_->SendNotify(&frame_->RequireControl(name), UI::NotifyType::kClick);
+    tabs_->Stop();
+    auto navs = Window(a).Of(P::WM_LUMOBA_WEB_NAVIGATE);
+    ASSERT_EQ(navs.size(), 4u);
+    for (std::size_t i = 0; i < navs.size(); ++i) EXPECT_EQ(navs[i].wParam, i);
+    // Stop on the home tab puts its internal address back.
+    tabs_->SelectTab(0);
+    tabs_->Stop();
+    EXPECT_EQ(AddressBar(), "lumoba://home");
+}
+
+TEST_F(TabManagerTest, SiteRequests) {
+    Open();
+    const int a = OpenTab();
+    Page(P::CD_CALL_SELF, a, R"({"site":"http://site.example/"})");
+    EXPECT_EQ(starts_.back().second, "http://site.example/");
+    const std::size_t before = starts_.size();
+    tabs_->SelectTab(a);
+    Page(P::CD_CALL_SELF, a, R"({"func":"f","params":"1"})");
+    auto relayed = Window(a).Of(Platform::WM_COPYDATA, P::CD_WEB_CALL_FUNCTION);
+    ASSERT_EQ(relayed.size(), 1u);
+    EXPECT_EQ(relayed[0].payload, R"({"func":"f","params":"1"})");
+    for (const char* bad : {"", "{", "[1,2]", "\"site\""}) Page(P::CD_CALL_SELF, a, bad);
+    EXPECT_EQ(starts_.size(), before);
+    EXPECT_EQ(Window(a).Of(Platform::WM_COPYDATA, P::CD_WEB_CALL_FUNCTION).size(), 1u);
+}
+
+TEST_F(TabManagerTest, BeginnerGuideAsksTheHomePage) {
+    Open();
+    OpenTab();
+    frame_->RunToolbarShortcut("新手入门");
+    EXPECT_EQ(Window(0).Of(P::WM_LUMOBA_WEB_GUIDE).size(), 1u);
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+}
+
+// ---- hot keys --------------------------------------------------------------------------
+
+TEST_F(TabManagerTest, HotKeyNoticesReachEveryTabAndLaterTabsGetTheNewTable) {
+    Open();
+    const int a = OpenTab();
+    tabs_->BroadcastHotKeyNotice(R"({"hotKeyIndex":2,"flag":8,"vk":81})");
+    tabs_->BroadcastHotKeyNotice("not json");
+    EXPECT_EQ(Window(0).Of(Platform::WM_COPYDATA, P::CD_WEB_HOTKEY_NOTICE).size(), 1u);
+    EXPECT_EQ(Window(a).Of(Platform::WM_COPYDATA, P::CD_WEB_HOTKEY_NOTICE).size(), 1u);
+    const int b = OpenTab();
+    auto table = Window(b).Of(Platform::WM_COPYDATA, P::CD_WEB_HOTKEY_TABLE);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_NE(table[0].payload.find(R"("vk":81)"), std::string::npos) << table[0].payload;
+    EXPECT_EQ(tabs_->BroadcastToTabs(P::CD_WEB_HOTKEY_NOTICE, "{}"), 3u);
+}
+
+// ---- dragging and split screen ---------------------------------------------------------------
+
+TEST_F(TabManagerTest, SplitScreenShowsTwoPagesAndMovesTabsBackWhenItEnds) {
+    Open();
+    UsePlug();
+    const int a = OpenTab();
+    UsePlug();
+    frame_->RunToolbarShortcut("分屏");
+    ASSERT_TRUE(tabs_->IsSplitScreen());
+    ASSERT_TRUE(RunUntil([&] {
+        return !tabs_->StripIds(true).empty() && tabs_->IsRegistered(tabs_->StripIds(true)[0]);
+    }));
+    const int r = tabs_->StripIds(true)[0];
+    EXPECT_EQ(tabs_->RightCurrent(), r);
+    EXPECT_EQ(tabs_->LeftCurrent(), a);
+    RunFor(100);
+    // Both pages placed, side by side.
+    auto place = [&](int id) {
+        auto m = Window(id).Of(Platform::WM_COPYDATA, P::CD_WEB_PLACE).back();
+        Platform::RECT rect;
+        std::memcpy(&rect, m.payload.data(), sizeof rect);
+        return rect;
+    };
+    const Platform::RECT left = place(a), right = place(r);
+    EXPECT_LE(left.right, right.left);
+    EXPECT_GT(right.right - right.left, 100);
+
+    frame_->RunToolbarShortcut("分屏");
+    EXPECT_FALSE(tabs_->IsSplitScreen());
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, a, r}));
+    EXPECT_TRUE(tabs_->StripIds(true).empty());
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+    EXPECT_TRUE(tabs_->IsRegistered(r));
+}
+
+TEST_F(TabManagerTest, DraggingSwapsNeighboursAndCrossesStripsOnlyInSplitScreen) {
+    Open();
+    const int a = OpenTab();
+    const int b = OpenTab();
+    CMyTab* tabA = tabs_->FindButton(a);
+    frame_->LayoutNow();
+    const UI::Rect r = tabA->GetPos();
+    ASSERT_GT(r.Width(), 0);
+    auto drag = [&](CMyTab* tab, int dx) {
+        const UI::Rect p = tab->GetPos();
+        UI::UIEvent e;
+        e.type = UI::UIEventType::ButtonDown;
+        e.pt = {p.left + 5, p.top + 5};
+        tab->DoEvent(e);
+        e.type = UI::UIEventType::MouseMove;
+        e.pt.x += dx;
+        tab->DoEvent(e);
+        if (tab->IsDragging()) {
+            e.type = UI::UIEventType::ButtonUp;
+            tab->DoEvent(e);
+        }
+        frame_->LayoutNow();
+    };
+    drag(tabA, r.Width() / 2 + 1);
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, b, a}));
+    // The last tab to the right without split screen: nothing moves.
+    drag(tabs_->FindButton(a), r.Width());
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, b, a}));
+    // Never before the home tab.
+    drag(tabs_->FindButton(b), -r.Width());
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, b, a}));
+    // Home never moves.
+    drag(tabs_->FindButton(0), r.Width());
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, b, a}));
+
+    frame_->RunToolbarShortcut("分屏");
+    ASSERT_TRUE(RunUntil([&] {
+        return tabs_->StripIds(true).size() == 1 && tabs_->IsRegistered(tabs_->StripIds(true)[0]);
+    }));
+    drag(tabs_->FindButton(a), r.Width());
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, b}));
+    EXPECT_EQ(tabs_->StripIds(true).front(), a);
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    EXPECT_TRUE(tabs_->FindButton(a)->IsRight());
+}
+
+TEST_F(TabManagerTest, WheelSwitchStopsAtTheEndsOfTheStrip) {
+    Open();
+    const int a = OpenTab();
+    frame_->LayoutNow();
+    const UI::Point inStrip{tabs_->FindButton(a)->GetPos().left + 3,
+                            tabs_->FindButton(a)->GetPos().top + 3};
+    tabs_->WheelSwitch(1, inStrip);  // down on the last tab: nothing
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    tabs_->WheelSwitch(0, inStrip);
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+    tabs_->WheelSwitch(0, inStrip);
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+    tabs_->WheelSwitch(1, {1, 500});  // outside the strips
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+}
+
+// ---- a page that went away ------------------------------------------------------------------
+
+TEST_F(TabManagerTest, AGonePageShowsTheNoticeAndReloadsWithTheSameId) {
+    Open();
+    const GPid pid = UsePlug();
+    const int a = OpenTab("http://first.example/");
+    const int b = OpenTab("http://second.example/");
+    Page(P::CD_DOCUMENT_COMPLETE, a, "http://first.example/page");
+    tabs_->SelectTab(a);
+    RunFor(200);
+    ASSERT_FALSE(tabs_->IsPageGone(a));
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(RunUntil([&] { return tabs_->IsPageGone(a); }, 5000));
+    EXPECT_FALSE(tabs_->IsPageGone(b));
+    EXPECT_FALSE(tabs_->IsPageGone(0));
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    EXPECT_EQ(tabs_->RegisteredIds(), std::vector<int>({0, a, b}));
+
+    ASSERT_TRUE(tabs_->ReloadGonePage(a));
+    EXPECT_EQ(starts_.back(), std::make_pair(a, std::string("http://first.example/page")));
+    ASSERT_TRUE(RunUntil([&] { return !tabs_->IsPageGone(a); }));
+    EXPECT_EQ(tabs_->TabWindow(a), Window(a).hwnd());
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    // Closing it afterwards closes the new window.
+    EXPECT_TRUE(tabs_->CloseTab(a));
+    RunFor(50);
+    EXPECT_EQ(Window(a).Of(Platform::WM_CLOSE).size(), 1u);
+}
+
+}  // namespace
