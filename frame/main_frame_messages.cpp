@@ -321,19 +321,23 @@ LRESULT CMainFrame::HandleKeyCommand(WPARAM keyCode, LPARAM command) {
             }
             return 1;
         case P::kKeySplitScreen:
-        case P::kKeyScreenshot:
-            // Split screen and the screenshot tool come with their parts.
             Platform::ReplyMessage(0);
-            if (command == P::kKeyScreenshot)
-                RunToolbarShortcut(
-                    kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::Screenshot)]);
+            if (hooks_.toggleSplitScreen) hooks_.toggleSplitScreen();
+            return 0;
+        case P::kKeyScreenshot:
+            // The screenshot tool comes with its part.
+            Platform::ReplyMessage(0);
+            RunToolbarShortcut(
+                kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::Screenshot)]);
             return 0;
         case P::kKeyFocusAddress:
             Platform::ReplyMessage(0);
             FocusAddressBar();
             return 0;
         case P::kKeyAddFavourite:
-            // Sent on to the current tab by the tab manager; nothing to do without it.
+            // The current tab adds its page to the favourites.
+            if (HWND web = hooks_.currentTabWindow ? hooks_.currentTabWindow() : 0)
+                Platform::SendMessage(web, P::WM_LUMOBA_WEB_COMMAND, P::kWebCommandAddFavourite, 0);
             return 0;
         case P::kKeyShowAccounts:
             Platform::ReplyMessage(0);
