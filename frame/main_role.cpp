@@ -13,8 +13,8 @@
 #include "app/core_instance.h"
 #include "dialogs/my_message_box.h"
 #include "frame/bridge_requests.h"
+#include "frame/core_main_frame.h"
 #include "frame/main_frame.h"
-#include "frame/page_host.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -26,18 +26,12 @@ namespace {
 
 using namespace Platform;
 
-// The main window with the home tab's page in its page area. Until the tab
-// manager exists, the one page registering with message 1225 is placed over
-// "leftWnd".
+// The main window and its tab manager: every tab is a browser process whose page
+// is placed in the page area.
 class HomeFrame {
   public:
-    explicit HomeFrame(const std::string& startUrl) {
+    explicit HomeFrame(const std::string& startUrl) : startUrl_(startUrl) {
         MainFrameHooks hooks;
-        hooks.startHomeTab = [startUrl](HWND frame, const std::string& homeUrl) {
-            // LUMOBA_NO_HOME_TAB: the window alone (start-up measurements).
-            if (g_getenv("LUMOBA_NO_HOME_TAB")) return false;
-            return App::StartBrowserProcess(startUrl.empty() ? homeUrl : startUrl, 0, frame);
-        };
         hooks.onFinal = [] { gtk_main_quit(); };
         frame_ = std::make_unique<CMainFrame>(std::move(hooks));
     }
@@ -45,24 +39,24 @@ class HomeFrame {
     // Throws UI::LayoutError when the skin is broken.
     void Show() {
         frame_->Create(nullptr, "LumobaBox");
-        area_ = gtk_fixed_new();
-        UI::Control* page = &frame_->RequireControl("leftWnd");
-        page->SetNativeWidget(area_);
-        gtk_widget_show(area_);
-        g_signal_connect(area_, "size-allocate", G_CALLBACK(area_size_cb), this);
-        host_ = std::make_unique<PageHost>(GTK_FIXED(area_));
-        frame_->SetMessageHandler(Protocol::WM_LUMOBA_REGISTER_TAB,
-                                  [this](WPARAM web, LPARAM lParam) {
-                                      ReplyMessage(0);
-                                      const int tabId = LOWORD(static_cast<std::uint64_t>(lParam));
-                                      if (host_->Attach(static_cast<HWND>(web))) {
-                                          g_debug("tab %d registered: web window %#llx", tabId,
-                                                  static_cast<unsigned long long>(web));
-                                          PlacePage();
-                                      }
-                                      return LRESULT{0};
-                                  });
-        InstallBridgeRequests(*frame_, SinglePageTabs([this] { return host_->web(); }));
+        tabs_ = std::make_unique<Core_MainFrame>(
+            *frame_, frame_->RequireControl("main"),
+            [this](const std::string& url, int tabId, HWND frame) {
+                if (tabId == 0) {
+                    // LUMOBA_NO_HOME_TAB: the window alone (start-up measurements).
+                    if (g_getenv("LUMOBA_NO_HOME_TAB")) return false;
+                    // A document on the command line is shown in the home tab.
+                    if (!startUrl_.empty()) return App::StartBrowserProcess(startUrl_, 0, frame);
+                }
+                return App::StartBrowserProcess(url, tabId, frame);
+            });
+        tabs_->Install();
+        BridgeTabs bridgeTabs;
+        bridgeTabs.tabWindow = [this](int tabId) { return tabs_->TabWindow(tabId); };
+        bridgeTabs.broadcast = [this](WPARAM code, std::string_view payload) {
+            return tabs_->BroadcastToTabs(code, payload);
+        };
+        InstallBridgeRequests(*frame_, std::move(bridgeTabs));
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
@@ -77,15 +71,6 @@ class HomeFrame {
     }
 
   private:
-    void PlacePage() {
-        GtkAllocation a;
-        gtk_widget_get_allocation(area_, &a);
-        host_->Place(RECT{0, 0, a.width, a.height});
-    }
-
-    static void area_size_cb(GtkWidget*, GdkRectangle*, gpointer self) {
-        static_cast<HomeFrame*>(self)->PlacePage();
-    }
     // Prints the monotonic time (microseconds) of the window's first drawn frame.
     static gboolean first_draw_cb(GtkWidget* w, cairo_t*, gpointer) {
         std::printf("first-frame %lld\n", static_cast<long long>(g_get_monotonic_time()));
@@ -94,9 +79,9 @@ class HomeFrame {
         return FALSE;
     }
 
+    std::string startUrl_;
     std::unique_ptr<CMainFrame> frame_;
-    GtkWidget* area_ = nullptr;
-    std::unique_ptr<PageHost> host_;
+    std::unique_ptr<Core_MainFrame> tabs_;  // goes before the frame
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
