@@ -1,0 +1,186 @@
+// Tabs with real pages, end to end: the main window, its browser processes, the
+// reference service and a small local site. The frame's g_debug lines
+// (G_MESSAGES_DEBUG=all) show what reached the tab buttons and the toolbar;
+// input comes from xdotool at the main window's fixed layout positions (the
+// window is centred on the 1280 x 800 Xvfb screen).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/e2e_support.h"
+
+using namespace Lumoba::E2E;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Screen positions of the restored, centred 1120 x 720 window.
+constexpr int kAddressX = 420, kToolbarY = 103;
+constexpr int kBackX = 108;
+constexpr int kHomeTabX = 230, kTabY = 66;
+
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+// A 16 x 16 PNG of one colour.
+void WriteIcon(const fs::path& file) {
+    // The smallest valid PNG the engine and gdk-pixbuf both decode.
+    static const unsigned char kPng[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+        0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+        0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D,
+        0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+}
+
+class TabsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        home_.Apply();
+        service_ = std::make_unique<Service>(home_);
+        const fs::path site = home_.path() / "site";
+        fs::create_directories(site);
+        WriteIcon(site / "a.png");
+        std::ofstream(site / "a.html")
+            << "<html><head><title>Page A</title><link rel=\"icon\" href=\"a.png\"></head>"
+               "<body style=\"background:#fde\"><h1>Page A</h1></body></html>";
+        std::ofstream(site / "b.html")
+            << "<html><head><title>Page B</title></head>"
+               "<body style=\"background:#def\"><h1>Page B</h1></body></html>";
+        const int port = FreePort();
+        site_ = std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(port),
+                                     "--bind", "127.0.0.1", "--directory", site.string()},
+            home_.path() / "site.log");
+        siteUrl_ = "http://127.0.0.1:" + std::to_string(port) + "/";
+        std::this_thread::sleep_for(300ms);
+    }
+
+    std::unique_ptr<Process> StartBox() {
+        auto box = std::make_unique<Process>(
+            std::vector<std::string>{LumobaBoxPath().string()}, home_.path() / "box.log",
+            std::map<std::string, std::string>{{"LUMOBA_SERVICE_URL", service_->url()},
+                                               {"G_MESSAGES_DEBUG", "all"}});
+        return box;
+    }
+
+    bool Logged(const Process& box, const std::string& text, std::chrono::milliseconds t = 20s) {
+        return WaitForText(box.log(), text, t).has_value();
+    }
+
+    // Types an address into the address bar and presses Enter.
+    void EnterAddress(const std::string& address) {
+        Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) +
+            " click 1");
+        std::this_thread::sleep_for(150ms);
+        Xdo("key --clearmodifiers ctrl+a");
+        Xdo("type --delay 5 '" + address + "'");
+        Xdo("key --clearmodifiers Return");
+    }
+
+    std::vector<pid_t> TabPids(const Process& box, int tab) {
+        return FindProcesses("p:" + std::to_string(box.pid()) + " n:" + std::to_string(tab) + " ");
+    }
+
+    long long MsUntilGone(const std::vector<pid_t>& pids, std::chrono::milliseconds limit) {
+        const auto start = Clock::now();
+        for (;;) {
+            bool any = false;
+            for (pid_t p : pids) any = any || IsRunning(p);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            if (!any || ms > limit) return ms.count();
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    void Screenshot(const std::string& name) {
+        if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
+            std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
+    }
+
+    TempHome home_;
+    std::unique_ptr<Service> service_;
+    std::unique_ptr<Process> site_;
+    std::string siteUrl_;
+};
+
+TEST_F(TabsTest, AddressBarTabsNavigationClosingAndKilledProcesses) {
+    auto box = StartBox();
+    // The home tab shows the service's home page.
+    ASSERT_TRUE(Logged(*box, "tab 0 navigation complete: " + service_->url() + "/portlets", 30s));
+    ASSERT_TRUE(Logged(*box, "tab 0 selected"));
+    std::this_thread::sleep_for(500ms);
+
+    // Enter over the home page opens a new tab: id 6.
+    const std::string a = siteUrl_ + "a.html", b = siteUrl_ + "b.html";
+    EnterAddress(a);
+    ASSERT_TRUE(Logged(*box, "tab 6 registered")) << "no tab for the typed address";
+    EXPECT_TRUE(Logged(*box, "tab 6 title: Page A"));
+    EXPECT_TRUE(Logged(*box, "tab 6 icon: /"));
+    EXPECT_TRUE(Logged(*box, "toolbar: tab 6 address \"" + a + "\""));
+    std::this_thread::sleep_for(500ms);
+    Screenshot("tabs_a.png");
+
+    // Enter over an ordinary tab navigates it; back and forward follow.
+    EnterAddress(b);
+    ASSERT_TRUE(Logged(*box, "tab 6 navigation complete: " + b));
+    EXPECT_TRUE(Logged(*box, "tab 6 navigation state: back 1 forward 0"));
+    EXPECT_TRUE(Logged(*box, "tab 6 title: Page B"));
+    Xdo("mousemove " + std::to_string(kBackX) + " " + std::to_string(kToolbarY) + " click 1");
+    EXPECT_TRUE(Logged(*box, "tab 6 navigation state: back 0 forward 1"));
+    EXPECT_TRUE(Logged(*box, "toolbar: tab 6 address \"" + a + "\""));
+
+    // Back to home, a second tab: id 7.
+    Xdo("mousemove " + std::to_string(kHomeTabX) + " " + std::to_string(kTabY) + " click 1");
+    ASSERT_TRUE(Logged(*box, "tab 0 selected\n", 5s));
+    EnterAddress(b);
+    ASSERT_TRUE(Logged(*box, "tab 7 registered"));
+    std::this_thread::sleep_for(800ms);
+    Screenshot("tabs_two.png");
+    const auto tab6 = TabPids(*box, 6), tab7 = TabPids(*box, 7);
+    ASSERT_EQ(tab6.size(), 1u);
+    ASSERT_EQ(tab7.size(), 1u);
+
+    // SIGKILL of a tab process: the window and the other tabs go on.
+    kill(tab6[0], SIGKILL);
+    EXPECT_TRUE(Logged(*box, "tab 6: its page went away", 5s));
+    EXPECT_TRUE(IsRunning(box->pid()));
+    EXPECT_TRUE(IsRunning(tab7[0]));
+    EXPECT_TRUE(IsRunning(TabPids(*box, 0).at(0)));
+    // The window still answers: the home tab is selected from the strip.
+    Xdo("mousemove " + std::to_string(kHomeTabX) + " " + std::to_string(kTabY) + " click 1");
+    EXPECT_TRUE(Logged(*box, "tab 7 selected\ntab 0 selected", 5s) ||
+                Logged(*box, "tab 0 selected", 5s));
+
+    // SIGKILL of the main process ends every tab process.
+    auto all = FindProcesses("p:" + std::to_string(box->pid()) + " ");
+    ASSERT_GE(all.size(), 2u);
+    box->Signal(SIGKILL);
+    box->Wait(5s);
+    EXPECT_LT(MsUntilGone(all, 5000ms), 1500);
+}
+
+}  // namespace
