@@ -29,6 +29,7 @@ namespace {
 constexpr int kAddressX = 420, kToolbarY = 103;
 constexpr int kBackX = 108;
 constexpr int kHomeTabX = 230, kTabY = 66;
+constexpr int kTab7CloseX = 721;  // the third tab's close button
 
 int FreePort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -169,15 +170,30 @@ TEST_F(TabsTest, AddressBarTabsNavigationClosingAndKilledProcesses) {
     EXPECT_TRUE(Logged(*box, "tab 6: its page went away", 5s));
     EXPECT_TRUE(IsRunning(box->pid()));
     EXPECT_TRUE(IsRunning(tab7[0]));
+    // Its tab shows that the page is gone.
+    Xdo("mousemove 440 " + std::to_string(kTabY) + " click 1");
+    EXPECT_TRUE(Logged(*box, "tab 6 selected", 5s));
+    std::this_thread::sleep_for(300ms);
+    Screenshot("tabs_gone.png");
+    // "重新加载" starts a new process for the same tab id.
+    Xdo("mousemove 593 457 click 1");
+    EXPECT_TRUE(Logged(*box, "tab 6: reloading its page", 5s));
+    for (int i = 0; i < 100 && TabPids(*box, 6).empty(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(TabPids(*box, 6).size(), 1u);
     EXPECT_TRUE(IsRunning(TabPids(*box, 0).at(0)));
     // The window still answers: the home tab is selected from the strip.
     Xdo("mousemove " + std::to_string(kHomeTabX) + " " + std::to_string(kTabY) + " click 1");
     EXPECT_TRUE(Logged(*box, "tab 7 selected\ntab 0 selected", 5s) ||
                 Logged(*box, "tab 0 selected", 5s));
 
+    // Closing tab 7 with its close button ends its process.
+    Xdo("mousemove " + std::to_string(kTab7CloseX) + " " + std::to_string(kTabY + 2) + " click 1");
+    ASSERT_TRUE(Logged(*box, "tab 7 closed", 5s));
+    EXPECT_LT(MsUntilGone(tab7, 5000ms), 1500);
+
     // SIGKILL of the main process ends every tab process.
     auto all = FindProcesses("p:" + std::to_string(box->pid()) + " ");
-    ASSERT_GE(all.size(), 2u);
+    ASSERT_GE(all.size(), 1u);
     box->Signal(SIGKILL);
     box->Wait(5s);
     EXPECT_LT(MsUntilGone(all, 5000ms), 1500);

@@ -46,7 +46,10 @@ const bool g_plugHelper = [] {
     if (!g_getenv("LUMOBA_TABS_TEST_PLUG")) return false;
     if (!gtk_init_check(nullptr, nullptr)) std::_Exit(2);
     GtkWidget* plug = gtk_plug_new(0);
-    gtk_widget_show(plug);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(label), "<span size='xx-large'>stand-in page</span>");
+    gtk_container_add(GTK_CONTAINER(plug), label);
+    gtk_widget_show_all(plug);
     std::printf("%lu\n", static_cast<unsigned long>(gtk_plug_get_id(GTK_PLUG(plug))));
     std::fflush(stdout);
     gtk_main();
@@ -572,6 +575,8 @@ TEST_F(TabManagerTest, SplitScreenShowsTwoPagesAndMovesTabsBackWhenItEnds) {
     const Platform::RECT left = place(a), right = place(r);
     EXPECT_LE(left.right, right.left);
     EXPECT_GT(right.right - right.left, 100);
+    if (const char* dir = std::getenv("LUMOBA_TABS_SHOTS"))
+        std::system(("import -window root '" + std::string(dir) + "/split.png'").c_str());
 
     frame_->RunToolbarShortcut("分屏");
     EXPECT_FALSE(tabs_->IsSplitScreen());
