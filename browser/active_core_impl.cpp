@@ -8,7 +8,7 @@
 #include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
 #include "browser/hung_page_watch.h"
-#include "browser/key_stroke.h"
+#include "ui/key_stroke.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_script.h"
 #include "browser/wb_event_dispatch.h"
@@ -217,7 +217,7 @@ void _New_ActiveCoreImpl::web_process_terminated_cb(WebKitWebView*,
 
 gboolean _New_ActiveCoreImpl::key_press_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
-    return core->input_ && core->input_->OnKeyPress(KeyStrokeFromEvent(*event));
+    return core->input_ && core->input_->OnKeyPress(Utils::KeyStrokeFromEvent(*event));
 }
 
 gboolean _New_ActiveCoreImpl::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
@@ -237,7 +237,7 @@ gboolean _New_ActiveCoreImpl::scroll_cb(GtkWidget* widget, GdkEventScroll* event
     return core->input_->OnScroll(event->x, event->y, gtk_widget_get_allocated_width(widget),
                                   gtk_widget_get_allocated_height(widget), delta,
                                   static_cast<int>(event->x_root), static_cast<int>(event->y_root),
-                                  ShortcutFlagsFromState(event->state));
+                                  Utils::ShortcutFlagsFromState(event->state));
 }
 
 gboolean _New_ActiveCoreImpl::motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self) {

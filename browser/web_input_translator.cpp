@@ -5,6 +5,8 @@
 
 namespace Lumoba::Web {
 
+using namespace Utils;
+
 using namespace Platform;
 namespace P = Protocol;
 

@@ -13,8 +13,8 @@
 // have it, so a key the frame does not use still reaches the page.
 #include <functional>
 
-#include "browser/c_hot_key_translate.h"
-#include "browser/key_stroke.h"
+#include "ui/c_hot_key_translate.h"
+#include "ui/key_stroke.h"
 #include "platform/window_types.h"
 
 namespace Lumoba::Web {
@@ -27,7 +27,7 @@ class WebInputTranslator {
     WebInputTranslator(Platform::HWND frameWindow, int tabId, std::function<void()> reload);
 
     // True when the key was consumed (the page does not get it).
-    bool OnKeyPress(const KeyStroke& key);
+    bool OnKeyPress(const Utils::KeyStroke& key);
     // `x`, `y` relative to the window of `width` x `height`; `delta` in wheel notches
     // (positive away from the user). True when the wheel went to the frame.
     bool OnScroll(double x, double y, int width, int height, int delta, int rootX, int rootY,
@@ -37,13 +37,13 @@ class WebInputTranslator {
 
     void SetFullscreenMouse(bool on);
     bool fullscreenMouse() const { return fullscreenMouse_; }
-    CHotKeyTranslate& hotKeys() { return hotKeys_; }
+    Utils::CHotKeyTranslate& hotKeys() { return hotKeys_; }
 
   private:
     Platform::HWND frameWindow_;
     int tabId_;
     std::function<void()> reload_;
-    CHotKeyTranslate hotKeys_;
+    Utils::CHotKeyTranslate hotKeys_;
     bool fullscreenMouse_ = false;
     bool inNoticeBand_ = false;
 };

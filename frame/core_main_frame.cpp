@@ -15,7 +15,7 @@
 #include "frame/main_frame.h"
 #include "frame/page_host.h"
 #include "frame/tab_gone_notice.h"
-#include "frame/virtual_key.h"
+#include "ui/key_stroke.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
@@ -69,7 +69,7 @@ Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, Process
     events_.keyDown = [this](CMyTab& tab, unsigned keyval, unsigned) {
         // Keys typed on a tab button go to its page.
         const HWND web = TabWindow(tab.GetTabId());
-        const std::uint16_t vk = VirtualKeyFromKeysym(keyval);
+        const std::uint16_t vk = Utils::VirtualKeyFromKeysym(keyval);
         if (web && vk) Platform::PostMessage(web, WM_KEYDOWN, vk, 0);
     };
     events_.contextMenu = [this](CMyTab& tab, UI::Point pt) { ShowTabMenu(tab, pt); };

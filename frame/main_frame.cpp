@@ -18,7 +18,7 @@
 #include "frame/c_login_avatar.h"
 #include "frame/c_my_appden_btn.h"
 #include "frame/frame_reply_ui.h"
-#include "frame/virtual_key.h"
+#include "ui/key_stroke.h"
 #include "frame/web_active_wnd.h"
 #include "frame/x11_boss_key.h"
 #include "platform/protocol.h"
@@ -467,10 +467,10 @@ bool CMainFrame::PreTranslateKey(GdkEventKey* ev) {
         return true;
     if (ev->keyval == GDK_KEY_F11) return HandleKeyCommand(122, Protocol::kKeyEscapeOrF11) == 0;
     if (ev->keyval == GDK_KEY_Escape) return HandleKeyCommand(27, Protocol::kKeyEscapeOrF11) == 0;
-    const std::uint16_t vk = VirtualKeyFromKeysym(gdk_keyval_to_lower(ev->keyval));
+    const std::uint16_t vk = Utils::VirtualKeyFromKeysym(gdk_keyval_to_lower(ev->keyval));
     if (vk == 'D' && state == GDK_MOD1_MASK)
         return HandleKeyCommand(vk, Protocol::kKeyFocusAddress) == 0;
-    if (auto command = hotKeys_.Lookup(vk, ShortcutFlagsFromState(state)))
+    if (auto command = hotKeys_.Lookup(vk, Utils::ShortcutFlagsFromState(state)))
         return HandleKeyCommand(vk, *command) == 0;
     return false;
 }

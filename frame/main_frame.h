@@ -26,11 +26,11 @@
 #include <string>
 #include <string_view>
 
-#include "frame/c_hot_key_translate.h"
 #include "frame/toolbar_shortcuts.h"
 #include "platform/message_bus.h"
 #include "service/reply_dispatcher.h"
 #include "stores/setting_property_tree_mgr.h"
+#include "ui/c_hot_key_translate.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
@@ -135,7 +135,7 @@ class CMainFrame : public UI::WindowImplBase {
     void SetShortcutAction(ToolbarShortcut which, std::function<void()> action);
     MainFrameHooks& Hooks() { return hooks_; }
     Service::ReplyDispatcher& Replies() { return replies_; }
-    CHotKeyTranslate& HotKeys() { return hotKeys_; }
+    Utils::CHotKeyTranslate& HotKeys() { return hotKeys_; }
 
     // ---- state ------------------------------------------------------------------
     bool IsFullScreen() const { return fullScreen_; }
@@ -198,7 +198,7 @@ class CMainFrame : public UI::WindowImplBase {
     std::array<std::function<void()>, kToolbarShortcutNames.size()> shortcutActions_;
     std::unique_ptr<FrameReplyUi> replyUi_;
     Service::ReplyDispatcher replies_;
-    CHotKeyTranslate hotKeys_;
+    Utils::CHotKeyTranslate hotKeys_;
     std::unique_ptr<X11BossKey> bossKey_;
     std::unique_ptr<Utils::DesktopTable> desktop_;
     std::unique_ptr<UI::WindowImplBase> tabMoveWnd_;

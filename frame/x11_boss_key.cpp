@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "frame/virtual_key.h"
+#include "ui/key_stroke.h"
 #include "stores/settings_page.h"
 
 namespace Lumoba::Frame {
@@ -56,7 +56,7 @@ bool X11BossKey::Grab(bool grab) {
 bool X11BossKey::RegisterBossKey(unsigned modifiers, unsigned key) {
     UnregisterBossKey();
     Display* dpy = XDisplayOf(root_);
-    const unsigned keysym = KeysymFromVirtualKey(static_cast<std::uint16_t>(key & 0xFFFF));
+    const unsigned keysym = Utils::KeysymFromVirtualKey(static_cast<std::uint16_t>(key & 0xFFFF));
     if (!dpy || keysym == 0) return false;
     const KeyCode code = XKeysymToKeycode(dpy, keysym);
     if (code == 0) return false;

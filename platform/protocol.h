@@ -73,6 +73,12 @@ enum KeyCommand : std::int64_t {
     kKeyNewTab = 9,  // Ctrl+N pressed in a page
 };
 
+// Modifier bits of the in-program shortcuts, as they travel in hot-key notices
+// {"hotKeyIndex","flag","vk"} and are stored in the settings.
+inline constexpr unsigned kShortcutShift = 4;
+inline constexpr unsigned kShortcutCtrl = 8;
+inline constexpr unsigned kShortcutAlt = 32;
+
 // ---- Window messages sent by the main frame to a tab's web window --------------
 
 inline constexpr UINT WM_LUMOBA_WEB_COMMAND = 0x4D0;       // 1232: wParam command id (2261 add favourite)

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/protocol.h"
 #include "stores/folder_picker.h"
 #include "stores/hot_key_registrar.h"
 #include "stores/setting_value.h"
@@ -21,7 +22,9 @@ namespace Lumoba::Utils {
 // Boss-key flags (held in the high 16 bits of "bossKey").
 inline constexpr unsigned kBossAlt = 1, kBossCtrl = 2, kBossShift = 4;
 // Flags of the in-program shortcuts (high 16 bits of "catchScreenKey" and the like).
-inline constexpr unsigned kShortcutShift = 4, kShortcutCtrl = 8, kShortcutAlt = 32;
+using Protocol::kShortcutAlt;
+using Protocol::kShortcutCtrl;
+using Protocol::kShortcutShift;
 
 inline constexpr std::string_view kFolderPickerTitle = "请选择目标文件夹";
 // Longest folder path that is stored for the cache folders.

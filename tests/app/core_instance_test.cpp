@@ -54,7 +54,7 @@ const std::map<std::string, std::string> kCreds = {
     {"userName", "u"}, {"passWd", "pw"}, {"userNameId", "uid"}, {"passWdId", "pid"}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, GrammarTest,
+    CommandLines, GrammarTest,
     ::testing::Values(
         GrammarCase{"Empty", "", true, RoleMain}, GrammarCase{"BlanksOnly", "   ", true, RoleMain},
         GrammarCase{"Default", "--default", true, RoleMain},

@@ -10,7 +10,7 @@
 
 #include "app/core_client_call.h"
 #include "app/browser_control_settings.h"
-#include "browser/c_hot_key_translate.h"
+#include "ui/c_hot_key_translate.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_icon_fetcher.h"
 #include "browser/page_script.h"
@@ -24,7 +24,8 @@ namespace Lumoba::Web {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace ::Lumoba::App;  // the registry switches
+using namespace ::Lumoba::App;    // the registry switches
+using namespace ::Lumoba::Utils;  // the shortcut translator
 using Command = CHotKeyTranslate::Command;
 
 // ---- Hot-key table -------------------------------------------------------------
@@ -86,13 +87,13 @@ TEST(CHotKeyTranslateTest, TranslateRules) {
 }
 
 TEST(KeyStrokeTest, VirtualKeys) {
-    EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_n), 'N');
-    EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_N), 'N');
-    EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_5), '5');
-    EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_F5), kVkF5);
-    EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_F11), kVkF11);
-    EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_Escape), kVkEscape);
-    EXPECT_EQ(VirtualKeyFromKeyval(GDK_KEY_exclam), 0);
+    EXPECT_EQ(VirtualKeyFromKeysym(GDK_KEY_n), 'N');
+    EXPECT_EQ(VirtualKeyFromKeysym(GDK_KEY_N), 'N');
+    EXPECT_EQ(VirtualKeyFromKeysym(GDK_KEY_5), '5');
+    EXPECT_EQ(VirtualKeyFromKeysym(GDK_KEY_F5), kVkF5);
+    EXPECT_EQ(VirtualKeyFromKeysym(GDK_KEY_F11), kVkF11);
+    EXPECT_EQ(VirtualKeyFromKeysym(GDK_KEY_Escape), kVkEscape);
+    EXPECT_EQ(VirtualKeyFromKeysym(GDK_KEY_exclam), 0);
     EXPECT_EQ(ShortcutFlagsFromState(GDK_CONTROL_MASK | GDK_MOD1_MASK), 40u);
 }
 

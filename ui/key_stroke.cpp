@@ -1,14 +1,15 @@
-#include "frame/virtual_key.h"
+#include "ui/key_stroke.h"
 
 #include <gdk/gdkkeysyms.h>
 
 #include <array>
 #include <utility>
 
-namespace Lumoba::Frame {
+namespace Lumoba::Utils {
+
 namespace {
 
-// Keys other than letters, digits and function keys.
+// Keys other than letters, digits, function and keypad digit keys.
 constexpr std::array<std::pair<std::uint16_t, unsigned>, 38> kKeys = {{
     {0x08, GDK_KEY_BackSpace},   {0x09, GDK_KEY_Tab},          {0x0D, GDK_KEY_Return},
     {0x13, GDK_KEY_Pause},       {0x1B, GDK_KEY_Escape},       {0x20, GDK_KEY_space},
@@ -26,6 +27,14 @@ constexpr std::array<std::pair<std::uint16_t, unsigned>, 38> kKeys = {{
 }};
 
 }  // namespace
+
+unsigned ShortcutFlagsFromState(unsigned state) {
+    unsigned flags = 0;
+    if (state & GDK_CONTROL_MASK) flags |= kShortcutCtrl;
+    if (state & GDK_SHIFT_MASK) flags |= kShortcutShift;
+    if (state & GDK_MOD1_MASK) flags |= kShortcutAlt;
+    return flags;
+}
 
 std::uint16_t VirtualKeyFromKeysym(unsigned keysym) {
     if (keysym >= GDK_KEY_a && keysym <= GDK_KEY_z) return 'A' + (keysym - GDK_KEY_a);
@@ -50,4 +59,21 @@ unsigned KeysymFromVirtualKey(std::uint16_t vk) {
     return 0;
 }
 
-}  // namespace Lumoba::Frame
+KeyStroke KeyStrokeFromEvent(const GdkEventKey& event) {
+    KeyStroke stroke;
+    stroke.flags = ShortcutFlagsFromState(event.state);
+    guint base = event.keyval;
+    GdkKeymap* keymap = gdk_keymap_get_for_display(
+        event.window ? gdk_window_get_display(event.window) : gdk_display_get_default());
+    guint translated = 0;
+    if (keymap && gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode,
+                                                      static_cast<GdkModifierType>(0), event.group,
+                                                      &translated, nullptr, nullptr, nullptr)) {
+        base = translated;
+    }
+    stroke.vk = VirtualKeyFromKeysym(base);
+    if (stroke.vk == 0) stroke.vk = VirtualKeyFromKeysym(event.keyval);
+    return stroke;
+}
+
+}  // namespace Lumoba::Utils

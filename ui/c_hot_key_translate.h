@@ -1,25 +1,24 @@
 #pragma once
-// The web window's shortcut translator: the hot-key table that the main frame
-// sends (copy-data 1057 whole, 1058 one notice) and the fixed keys, turned into
-// the keyboard command message (1268) for the frame. Entries are unique both by
-// command index and by (key, modifiers).
+// The shortcut translator of the main window and of every web window: a table of
+// {hotKeyIndex, flag, vk} entries, unique both by command index and by (key,
+// modifiers), filled from the settings (a JSON array of notices) and changed one
+// notice at a time, plus the fixed keys. A key press becomes the keyboard command
+// for the main window (message 1268: wParam the key code, lParam the command).
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
 
-#include "browser/key_stroke.h"
-#include "platform/window_types.h"
+#include "ui/key_stroke.h"
 
-namespace Lumoba::Web {
+namespace Lumoba::Utils {
 
 class CHotKeyTranslate {
   public:
-    // The 1268 message for a key press: wParam the key code, lParam the command.
     struct Command {
-        Platform::WPARAM vk = 0;
-        Platform::LPARAM command = 0;
+        std::uint64_t vk = 0;
+        std::int64_t command = 0;
         bool operator==(const Command&) const = default;
     };
 
@@ -33,10 +32,10 @@ class CHotKeyTranslate {
     void AddHotKey(int hotKeyIndex, unsigned flag, std::uint16_t vk);
 
     // What a key press becomes: Alt+D focuses the address bar, F11 and Esc go to
-    // the frame as they are, a table entry gives its index. Keys without modifier
-    // are never looked up, so a plain letter always reaches the page.
+    // the main window as they are, a table entry gives its index. Keys without a
+    // modifier are never looked up, so a plain letter always reaches the page.
     std::optional<Command> Translate(const KeyStroke& key) const;
-
+    // The command of (vk, flags) in the table, if any.
     std::optional<int> Lookup(std::uint16_t vk, unsigned flags) const;
     std::size_t size() const { return byIndex_.size(); }
 
@@ -45,4 +44,4 @@ class CHotKeyTranslate {
     std::map<std::pair<std::uint16_t, unsigned>, int> byKey_;
 };
 
-}  // namespace Lumoba::Web
+}  // namespace Lumoba::Utils

@@ -1,9 +1,14 @@
-#include "browser/c_hot_key_translate.h"
+#include "ui/c_hot_key_translate.h"
 
-#include "browser/json_text.h"
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <memory>
+#include <string>
+
 #include "platform/protocol.h"
 
-namespace Lumoba::Web {
+namespace Lumoba::Utils {
 
 namespace {
 
@@ -13,14 +18,27 @@ struct Notice {
     std::uint16_t vk;
 };
 
+std::optional<Json::Value> Parse(std::string_view text) {
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = 32;  // notices are flat; deep nesting is refused
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        return std::nullopt;
+    return value;
+}
+
+bool IsNumber(const Json::Value& v) { return v.isInt64() || v.isUInt64(); }
+
 std::optional<Notice> ReadNotice(const Json::Value& v) {
     if (!v.isObject()) return std::nullopt;
     const Json::Value& index = v["hotKeyIndex"];
     const Json::Value& flag = v["flag"];
     const Json::Value& vk = v["vk"];
-    if (!index.isInt() || !(flag.isUInt() || flag.isInt()) || !vk.isInt()) return std::nullopt;
-    return Notice{index.asInt(), static_cast<unsigned>(flag.asInt64()),
-                  static_cast<std::uint16_t>(vk.asInt() & 0xFFFF)};
+    if (!index.isInt() || !IsNumber(flag) || !IsNumber(vk)) return std::nullopt;
+    return Notice{index.asInt(), static_cast<unsigned>(flag.asUInt64() & 0xFFFFFFFFu),
+                  static_cast<std::uint16_t>(vk.asInt64() & 0xFFFF)};
 }
 
 }  // namespace
@@ -37,7 +55,7 @@ void CHotKeyTranslate::AddHotKey(int hotKeyIndex, unsigned flag, std::uint16_t v
 }
 
 bool CHotKeyTranslate::AddHotKey(std::string_view jsonNotice) {
-    const auto value = ParseJson(jsonNotice);
+    const auto value = Parse(jsonNotice);
     if (!value) return false;
     const auto notice = ReadNotice(*value);
     if (!notice) return false;
@@ -46,7 +64,7 @@ bool CHotKeyTranslate::AddHotKey(std::string_view jsonNotice) {
 }
 
 bool CHotKeyTranslate::LoadHotKeys(std::string_view jsonArray) {
-    const auto value = ParseJson(jsonArray);
+    const auto value = Parse(jsonArray);
     if (!value || !value->isArray()) return false;
     byIndex_.clear();
     byKey_.clear();
@@ -66,11 +84,10 @@ std::optional<int> CHotKeyTranslate::Lookup(std::uint16_t vk, unsigned flags) co
 
 std::optional<CHotKeyTranslate::Command> CHotKeyTranslate::Translate(const KeyStroke& key) const {
     if (key.vk == 0) return std::nullopt;
-    if (key.vk == kVkD && key.flags == kShortcutAlt)
-        return Command{kVkD, Protocol::kKeyFocusAddress};
+    if (key.vk == kVkD && key.flags == kShortcutAlt) return Command{kVkD, Protocol::kKeyFocusAddress};
     if (key.vk == kVkF11 || key.vk == kVkEscape) return Command{key.vk, Protocol::kKeyEscapeOrF11};
     if (const auto index = Lookup(key.vk, key.flags)) return Command{key.vk, *index};
     return std::nullopt;
 }
 
-}  // namespace Lumoba::Web
+}  // namespace Lumoba::Utils
