@@ -236,11 +236,7 @@ TEST_F(SettingsPageTest, DesktopCommandAddsAnApplicationOnce) {
 }
 
 // The service's own settings page, driven as a user would: a click on "退出时弹出确认提示".
-// Disabled: the page's script declares a global `var external`, which assigns to the
-// bridge's frozen window.external and throws in strict mode, so the page never loads
-// its values nor sends changes. Enable when server/pages/portlets/setCenter.html
-// names that variable differently.
-TEST_F(SettingsPageTest, DISABLED_RealSettingsPageTicksPopConfirm) {
+TEST_F(SettingsPageTest, RealSettingsPageTicksPopConfirm) {
     auto box = StartBox(service_->url() + "/portlets/setCenter", "box.log");
     std::this_thread::sleep_for(1500ms);
     Shell("xdotool mousemove 300 366 click 1");
