@@ -213,16 +213,19 @@ LRESULT WaitForReply(std::uint64_t seq, ClientConnection* conn) {
             if (errno == EINTR) continue;
             return 0;
         }
-        if (fds[0].revents) {
-            q->DrainWakeups();
-            HandleAllSent(*q);
-        }
+        // Read the answer before handling sent messages: a handler may wait on this
+        // connection itself and take the bytes that poll() saw, and a stale
+        // readiness would then block the read for good.
         if (conn && fds[1].revents) {
             if (fds[1].revents & POLLIN) {
                 ReadReply(*conn, *q);
             } else {
                 conn->dead = true;
             }
+        }
+        if (fds[0].revents) {
+            q->DrainWakeups();
+            HandleAllSent(*q);
         }
     }
 }

@@ -173,6 +173,8 @@ TEST(MessageBusProcess, NestedAndSimultaneousSendsDoNotDeadlock) {
     std::atomic<LRESULT> doneSum{-1};
     HWND self = CreateMessageWindow([&](HWND, UINT msg, WPARAM a, LPARAM b) -> LRESULT {
         if (msg == kMsgAdd) return static_cast<LRESULT>(a) + b;
+        // Sends to the peer while this thread is itself waiting for the peer.
+        if (msg == kMsgCallBack) return SendMessage(static_cast<HWND>(a), kMsgAdd, 1, b) + 1;
         if (msg == kMsgDone) doneSum = b;
         return 0;
     });

@@ -15,7 +15,8 @@ using namespace Lumoba::Platform;
 using namespace Lumoba::Test;
 
 int main() {
-    HWND self = CreateMessageWindow([](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+    static HWND self = 0;
+    self = CreateMessageWindow([](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
         switch (msg) {
             case kMsgAdd:
                 return static_cast<LRESULT>(w) + l;
@@ -32,9 +33,13 @@ int main() {
                 return SendMessage(static_cast<HWND>(w), kMsgAdd, 1, l) + 1;
             case kMsgSendMany: {
                 // Sends `l` messages to window `w` back to back; the test sends to
-                // us at the same time.
+                // us at the same time. Every other one makes the test send back to
+                // us while it handles it, nesting a send inside its wait.
                 LRESULT sum = 0;
-                for (LPARAM i = 0; i < l; ++i) sum += SendMessage(static_cast<HWND>(w), kMsgAdd, 0, 1);
+                for (LPARAM i = 0; i < l; ++i) {
+                    sum += (i % 2) ? SendMessage(static_cast<HWND>(w), kMsgCallBack, self, 0) - 1
+                                   : SendMessage(static_cast<HWND>(w), kMsgAdd, 0, 1);
+                }
                 PostMessage(static_cast<HWND>(w), kMsgDone, 0, sum);
                 return 0;
             }
