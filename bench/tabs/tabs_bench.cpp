@@ -1,7 +1,11 @@
 // Tabs benchmark (run on a display: tests/with_xvfb build/bench/tabs/tabs_bench):
 //  - new-tab latency: from Enter in the address bar (an address typed while the
 //    home page is current opens a new tab) to the tab's "loading finished"
-//    report in the frame's log, for a small local page; median over 10 tabs;
+//    report in the frame's log, for a small local page; median over 10 tabs.
+//    Also from the frame's own log clock: the tab being opened ("added", the
+//    OpenAddress moment) to its address commit (the page's first paint follows
+//    its commit) and to "loading finished", without the input tool's and the
+//    log polling's delays;
 //  - memory per idle tab: PSS (smaps_rollup) of each tab's browser process and
 //    its engine processes (children: WebKitWebProcess, WebKitNetworkProcess)
 //    with 1, 5 and 10 ordinary tabs open.
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,6 +34,27 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// The time of day, in milliseconds, of the first log line that contains `needle`
+// (GLib debug lines start "** (prog:pid): DEBUG: HH:MM:SS.mmm: ").
+std::optional<double> LogTimeMs(const std::string& log, const std::string& needle) {
+    const auto at = log.find(needle);
+    if (at == std::string::npos) return std::nullopt;
+    const auto lineStart = log.rfind('\n', at);
+    const auto debug = log.find("DEBUG: ", lineStart == std::string::npos ? 0 : lineStart);
+    if (debug == std::string::npos || debug > at) return std::nullopt;
+    int h = 0, m = 0;
+    double sec = 0;
+    if (std::sscanf(log.c_str() + debug + 7, "%d:%d:%lf", &h, &m, &sec) != 3) return std::nullopt;
+    return (h * 3600 + m * 60 + sec) * 1000.0;
+}
+
+void PrintMedian(const char* what, std::vector<double> v) {
+    if (v.empty()) return;
+    std::sort(v.begin(), v.end());
+    std::printf("%s, %zu tabs: median %.0f ms, min %.0f, max %.0f\n", what, v.size(),
+                v[v.size() / 2], v.front(), v.back());
+}
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p);
@@ -130,7 +156,7 @@ int main() {
         return 0;
     }
     std::this_thread::sleep_for(1s);
-    std::vector<double> latencies;
+    std::vector<double> latencies, toRegistered, toStarted, toCommit, toFinished;
     for (int i = 0; i < 10; ++i) {
         const int id = 6 + i;
         Xdo("mousemove 150 66 click 1");  // the home tab
@@ -147,16 +173,27 @@ int main() {
         }
         latencies.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const std::string log = ReadFile(box.log());
+        const std::string tab = "tab " + std::to_string(id) + " ";
+        const auto added = LogTimeMs(log, tab + "added");
+        const auto commit = LogTimeMs(log, tab + "address:");
+        const auto finished = LogTimeMs(log, tab + "loading finished");
+        const auto registered = LogTimeMs(log, tab + "registered");
+        const auto started = LogTimeMs(log, tab + "loading started");
+        if (added && registered) toRegistered.push_back(*registered - *added);
+        if (added && started) toStarted.push_back(*started - *added);
+        if (added && commit) toCommit.push_back(*commit - *added);
+        if (added && finished) toFinished.push_back(*finished - *added);
         if (i == 0 || i == 4 || i == 9) {
             std::this_thread::sleep_for(2s);  // idle
             PrintMemory(box.pid(), 6, i + 1);
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty())
-        std::printf(
-            "new tab (Enter to loading finished), %zu tabs: median %.0f ms, min %.0f, max %.0f\n",
-            latencies.size(), latencies[latencies.size() / 2], latencies.front(), latencies.back());
+    PrintMedian("new tab (Enter to loading finished, seen from outside)", latencies);
+    PrintMedian("new tab (opened to its window registered: process start)", toRegistered);
+    PrintMedian("new tab (opened to loading started: engine processes up)", toStarted);
+    PrintMedian("new tab (opened to address committed, frame's log clock)", toCommit);
+    PrintMedian("new tab (opened to loading finished, frame's log clock)", toFinished);
     box.Signal(SIGTERM);
     box.Wait(5s);
     return 0;
