@@ -81,7 +81,8 @@ def main():
         render(f"MAIN_TAB_{prefix}_RIGHT_BG.png", 7, 33,
                f'<path d="M7 33 C3 33 3 29 3 26 V8 C3 4 1 3 0 3 V33 z" fill="{fill}"/>'
                f'<path d="M6.5 32.5 C3 32.5 2.5 29 2.5 26 V8 C2.5 4.5 1 3.5 0 3.5" fill="none" stroke="{stroke}"/>')
-    tab("NORMAL", "#2C3347", "#3A4258")
+    # Inactive tabs are light enough for their dark grey titles to read on them.
+    tab("NORMAL", "#C5CBD8", "#B0B8C8")
     tab("ACTIVE", BODY, BODY)
 
     x = '<path d="M3.5 3.5 L9.5 9.5 M9.5 3.5 L3.5 9.5" stroke="{c}" stroke-width="1.6" stroke-linecap="round"/>'
