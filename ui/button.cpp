@@ -17,9 +17,9 @@ void* Button::GetInterface(std::string_view name) {
 
 bool Button::IsCaption() const { return false; }
 
-bool Button::SetImage(ImageSpec& target, std::string_view spec) {
+bool Button::SetImage(ImageRef& target, std::string_view spec) {
     std::string error;
-    auto parsed = ParseImageSpec(spec, &error);
+    auto parsed = ParseImageRef(spec, &error);
     if (!parsed) {
         g_warning("control '%s': %s", GetName().c_str(), error.c_str());
         return false;
@@ -31,7 +31,7 @@ bool Button::SetImage(ImageSpec& target, std::string_view spec) {
 
 AttributeStatus Button::SetAttribute(std::string_view name, std::string_view value) {
     auto is = [&](std::string_view n) { return EqualsNoCase(name, n); };
-    auto image = [&](ImageSpec& target) {
+    auto image = [&](ImageRef& target) {
         return SetImage(target, value) ? AttributeStatus::Applied : AttributeStatus::Invalid;
     };
     auto colour = [&](std::uint32_t& target) {
@@ -127,8 +127,8 @@ void Button::PaintBkColor(cairo_t* cr) {
     FillBackground(cr, colour ? colour : GetBkColor());
 }
 
-bool Button::DrawFirst(cairo_t* cr, std::initializer_list<const ImageSpec*> images) {
-    for (const ImageSpec* spec : images)
+bool Button::DrawFirst(cairo_t* cr, std::initializer_list<const ImageRef*> images) {
+    for (const ImageRef* spec : images)
         if (!spec->IsEmpty()) return DrawImage(cr, *spec);
     return false;
 }

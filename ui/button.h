@@ -32,11 +32,11 @@ class Button : public Label {
     void PaintBkColor(cairo_t* cr) override;
     void PaintStatusImage(cairo_t* cr) override;
     std::uint32_t CurrentTextColor() const override;
-    bool SetImage(ImageSpec& target, std::string_view spec);
+    bool SetImage(ImageRef& target, std::string_view spec);
     // Draws the first non-empty image of the list.
-    bool DrawFirst(cairo_t* cr, std::initializer_list<const ImageSpec*> images);
+    bool DrawFirst(cairo_t* cr, std::initializer_list<const ImageRef*> images);
 
-    ImageSpec normal_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_,
+    ImageRef normal_, hotImage_, pushedImage_, focusedImage_, disabledImage_, foreImage_,
         hotForeImage_;
     std::uint32_t hotBkColor_ = 0, pushedBkColor_ = 0, hotTextColor_ = 0, pushedTextColor_ = 0;
     bool hot_ = false;

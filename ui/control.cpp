@@ -136,7 +136,7 @@ void Control::SetBkColor(std::uint32_t argb) {
 
 bool Control::SetBkImage(std::string_view spec) {
     std::string error;
-    auto parsed = ParseImageSpec(spec, &error);
+    auto parsed = ParseImageRef(spec, &error);
     if (!parsed) {
         g_warning("control '%s': %s", name_.c_str(), error.c_str());
         return false;
@@ -338,7 +338,7 @@ void Control::PaintBorder(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
-bool Control::DrawImage(cairo_t* cr, const ImageSpec& spec) {
+bool Control::DrawImage(cairo_t* cr, const ImageRef& spec) {
     if (!manager_ || spec.IsEmpty()) return false;
     GdkPixbuf* pixbuf = manager_->GetImage(spec.file);
     if (!pixbuf) return false;

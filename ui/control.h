@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/image_spec.h"
+#include "ui/image_ref.h"
 #include "ui/rect.h"
 #include "ui/ui_event.h"
 
@@ -112,7 +112,7 @@ class Control {
     // ---- look -----------------------------------------------------------------
     std::uint32_t GetBkColor() const { return bkColor_; }
     void SetBkColor(std::uint32_t argb);
-    const ImageSpec& GetBkImage() const { return bkImage_; }
+    const ImageRef& GetBkImage() const { return bkImage_; }
     // Takes an image reference ("file='X.png' corner='5,5,5,5'"); false when it
     // is malformed (the old image stays).
     bool SetBkImage(std::string_view spec);
@@ -169,7 +169,7 @@ class Control {
     virtual void PaintText(cairo_t*) {}
     virtual void PaintBorder(cairo_t* cr);
     // Draws an image reference into this control's rectangle.
-    bool DrawImage(cairo_t* cr, const ImageSpec& spec);
+    bool DrawImage(cairo_t* cr, const ImageRef& spec);
     void UpdateNativeVisibility();
     // Sends a notification through the window (no-op without a window).
     void Notify(const char* type, std::uint64_t wParam = 0, std::int64_t lParam = 0);
@@ -204,7 +204,7 @@ class Control {
     std::optional<bool> caption_;
 
     std::uint32_t bkColor_ = 0;
-    ImageSpec bkImage_;
+    ImageRef bkImage_;
     std::uint32_t borderColor_ = 0;
     int borderSize_ = 0;
     Size borderRound_;

@@ -34,7 +34,7 @@ void PaintCell(cairo_t* cr, GdkPixbuf* pixbuf, const Rect& src, const Rect& dst,
 
 }  // namespace
 
-void PaintImage(cairo_t* cr, GdkPixbuf* pixbuf, const ImageSpec& spec, const Rect& target) {
+void PaintImage(cairo_t* cr, GdkPixbuf* pixbuf, const ImageRef& spec, const Rect& target) {
     const int w = gdk_pixbuf_get_width(pixbuf);
     const int h = gdk_pixbuf_get_height(pixbuf);
     Rect src = spec.source.value_or(Rect{0, 0, w, h});

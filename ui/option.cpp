@@ -21,7 +21,7 @@ void* Option::GetInterface(std::string_view name) {
 
 AttributeStatus Option::SetAttribute(std::string_view name, std::string_view value) {
     auto is = [&](std::string_view n) { return EqualsNoCase(name, n); };
-    auto image = [&](ImageSpec& target) {
+    auto image = [&](ImageRef& target) {
         return SetImage(target, value) ? AttributeStatus::Applied : AttributeStatus::Invalid;
     };
     auto colour = [&](std::uint32_t& target) {

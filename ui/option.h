@@ -32,7 +32,7 @@ class Option : public Button {
   private:
     bool selected_ = false;
     std::string group_;
-    ImageSpec selectedImage_, selectedHotImage_, selectedPushedImage_, selectedForeImage_;
+    ImageRef selectedImage_, selectedHotImage_, selectedPushedImage_, selectedForeImage_;
     std::uint32_t selectedTextColor_ = 0, selectedBkColor_ = 0;
 };
 

@@ -29,7 +29,7 @@ AttributeStatus Progress::SetAttribute(std::string_view name, std::string_view v
         return AttributeStatus::Applied;
     }
     if (is("foreimage")) {
-        auto spec = ParseImageSpec(value);
+        auto spec = ParseImageRef(value);
         if (!spec) return AttributeStatus::Invalid;
         foreImage_ = *spec;
         return AttributeStatus::Applied;

@@ -24,7 +24,7 @@ class Progress : public Label {
     int min_ = 0;
     int max_ = 100;
     int value_ = 0;
-    ImageSpec foreImage_;
+    ImageRef foreImage_;
     std::uint32_t foreColor_ = 0xFF2E8BFF;
 };
 

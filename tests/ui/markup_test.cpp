@@ -9,7 +9,7 @@
 
 #include "ui/attribute_list.h"
 #include "ui/attribute_value.h"
-#include "ui/image_spec.h"
+#include "ui/image_ref.h"
 
 using namespace Lumoba::UI;
 
@@ -104,20 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"width=17", false, {}}, ListCase{"width=\"17", false, {}},
                       ListCase{"=\"x\"", false, {}}, ListCase{"width", false, {}}));
 
-TEST(ImageSpecTest, ReadsReferences) {
+TEST(ImageRefTest, ReadsReferences) {
     auto s =
-        ParseImageSpec("file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' corner='10,10,10,10'");
+        ParseImageRef("file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' corner='10,10,10,10'");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->file, "MESSAGE_MAIN_BG.png");
     EXPECT_EQ(s->source, (Rect{6, 6, 1087, 494}));
     EXPECT_EQ(s->corner, (Rect{10, 10, 10, 10}));
-    auto bare = ParseImageSpec("MAIN_TAB_NORMAL_BG.png");
+    auto bare = ParseImageRef("MAIN_TAB_NORMAL_BG.png");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->file, "MAIN_TAB_NORMAL_BG.png");
-    EXPECT_TRUE(ParseImageSpec("")->IsEmpty());
+    EXPECT_TRUE(ParseImageRef("")->IsEmpty());
     for (const char* bad : {"file='x.png' source='a,b'", "file='x.png' wobble='1'",
                             "source='0,0,1,1'", "file='x.png' fade='300'", "file='x.png"})
-        EXPECT_FALSE(ParseImageSpec(bad)) << bad;
+        EXPECT_FALSE(ParseImageRef(bad)) << bad;
 }
 
 TEST(AttributeValueTest, Colours) {

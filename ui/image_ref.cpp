@@ -1,13 +1,13 @@
-#include "ui/image_spec.h"
+#include "ui/image_ref.h"
 
 #include "ui/attribute_list.h"
 #include "ui/attribute_value.h"
 
 namespace Lumoba::UI {
 
-std::optional<ImageSpec> ParseImageSpec(std::string_view text, std::string* error) {
-    ImageSpec spec;
-    auto fail = [&](const std::string& what) -> std::optional<ImageSpec> {
+std::optional<ImageRef> ParseImageRef(std::string_view text, std::string* error) {
+    ImageRef spec;
+    auto fail = [&](const std::string& what) -> std::optional<ImageRef> {
         if (error) *error = what;
         return std::nullopt;
     };

@@ -14,7 +14,7 @@
 
 namespace Lumoba::UI {
 
-struct ImageSpec {
+struct ImageRef {
     std::string file;
     std::optional<Rect> source;  // cell of the file; whole file when absent
     Rect corner;                 // nine-slice borders, in source pixels
@@ -22,11 +22,11 @@ struct ImageSpec {
     int fade = 255;
 
     bool IsEmpty() const { return file.empty(); }
-    bool operator==(const ImageSpec&) const = default;
+    bool operator==(const ImageRef&) const = default;
 };
 
 // nullopt for a malformed reference (unknown key, bad rectangle, missing file);
 // an empty string gives an empty spec (no image).
-std::optional<ImageSpec> ParseImageSpec(std::string_view text, std::string* error = nullptr);
+std::optional<ImageRef> ParseImageRef(std::string_view text, std::string* error = nullptr);
 
 }  // namespace Lumoba::UI
