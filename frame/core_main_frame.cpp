@@ -53,6 +53,8 @@ Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, Process
     g_signal_connect(area_, "size-allocate", G_CALLBACK(area_size_cb), this);
     // A socket leaves the area when its page's process went away.
     g_signal_connect(area_, "remove", G_CALLBACK(area_remove_cb), this);
+    // The window destroys the area when it closes, which may be before this object goes.
+    g_signal_connect(area_, "destroy", G_CALLBACK(area_destroyed_cb), this);
 
     events_.pressed = [this](CMyTab& tab) { SelectTab(tab.GetTabId()); };
     events_.dragged = [this](CMyTab& tab, int dx) { OnDragged(tab, dx); };
@@ -642,6 +644,10 @@ void Core_MainFrame::LayoutPages() {
     };
     if (splitScreen_ && rightCurrent_ >= 0) place(rightCurrent_, "rightWnd");
     if (leftCurrent_ >= 0) place(leftCurrent_, "leftWnd");
+}
+
+void Core_MainFrame::area_destroyed_cb(GtkWidget*, gpointer self) {
+    static_cast<Core_MainFrame*>(self)->area_ = nullptr;
 }
 
 void Core_MainFrame::area_size_cb(GtkWidget*, GdkRectangle*, gpointer self) {

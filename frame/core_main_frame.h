@@ -178,6 +178,7 @@ class Core_MainFrame {
     void ShowTabMenu(CMyTab& tab, UI::Point pt);
     static void area_size_cb(GtkWidget*, GdkRectangle*, gpointer self);
     static void area_remove_cb(GtkContainer*, GtkWidget*, gpointer self);
+    static void area_destroyed_cb(GtkWidget*, gpointer self);
     static gboolean check_pages_cb(gpointer self);
 
     CMainFrame& frame_;
