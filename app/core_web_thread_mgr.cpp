@@ -92,6 +92,17 @@ void Core_WebThreadMgr::RemoveWebThread(int tabId) {
     }
 }
 
+bool Core_WebThreadMgr::ChangeWebThreadTab(int fromTabId, int toTabId) {
+    std::lock_guard guard(lock);
+    for (auto& [handle, param] : threads) {
+        if (param->tabId == fromTabId) {
+            param->tabId = toTabId;
+            return true;
+        }
+    }
+    return false;
+}
+
 void Core_WebThreadMgr::SetWebThreadWindow(int tabId, Platform::HWND window) {
     std::lock_guard guard(lock);
     for (auto& [handle, param] : threads) {

@@ -44,6 +44,9 @@ class Core_WebThreadMgr : public SingTemplateClass<Core_WebThreadMgr> {
                          std::map<std::string, std::string> credentials);
     // Unregisters the first web thread (in handle order) of `tabId`; none: no change.
     void RemoveWebThread(int tabId);
+    // Moves the first web thread (in handle order) of `fromTabId` to `toTabId`;
+    // false when there is none.
+    bool ChangeWebThreadTab(int fromTabId, int toTabId);
     // Stores the window of the first web thread (in handle order) of `tabId`.
     void SetWebThreadWindow(int tabId, Platform::HWND window);
     // The number of registered web threads.

@@ -75,14 +75,41 @@ bool _New_ActiveCoreImpl::Create() {
     App::Core_WebThreadMgr::GetInstance()->SetWebThreadWindow(tabId_, window_);
     if (env_.watchHangs) HungPageWatch::Add(window_, tabId_, threadHandle_, view_, url_);
 
-    Navigate(url_.empty() ? "about:blank" : url_);
+    // The spare stays empty until it is given a tab; anything loaded now would
+    // stay in its tab's history.
+    if (tabId_ != P::kSpareTabId) Navigate(url_.empty() ? "about:blank" : url_);
+    Announce();
+    return true;
+}
 
+void _New_ActiveCoreImpl::Announce() {
     // Tell the frame the window exists; the zone tab (id 1) is not selected.
     const auto select = static_cast<std::uint16_t>(tabId_ == kZoneTabId ? 0 : 1);
     SendMessage(frameWindow_, P::WM_LUMOBA_REGISTER_TAB, window_,
                 MAKELPARAM(static_cast<std::uint16_t>(tabId_), select));
     SendMessage(frameWindow_, P::WM_LUMOBA_GEAR_INHERIT, static_cast<WPARAM>(tabId_),
                 displayIndex_);
+}
+
+bool _New_ActiveCoreImpl::AdoptTab(int tabId, const std::string& url) {
+    if (tabId_ != P::kSpareTabId || tabId < 0 || tabId > 0x7FFF || tabId == P::kSpareTabId)
+        return false;
+    auto* mgr = App::Core_WebThreadMgr::GetInstance();
+    if (!mgr->ChangeWebThreadTab(tabId_, tabId)) return false;
+    tabId_ = tabId;
+    url_ = url;
+    // The parts that report with the tab id are made again for the new id.
+    events_ = std::make_unique<WBEventDispatch>(view_, frameWindow_, tabId_, env_.icons);
+    input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {
+        if (view_) webkit_web_view_reload(view_);
+    });
+    if (env_.watchHangs) {
+        HungPageWatch::Remove(window_);
+        HungPageWatch::Add(window_, tabId_, threadHandle_, view_, url_);
+    }
+    g_debug("spare web window becomes tab %d", tabId_);
+    Navigate(url_.empty() ? "about:blank" : url_);
+    Announce();
     return true;
 }
 
@@ -306,6 +333,14 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) {
+    if (code == P::CD_WEB_ADOPT_TAB) {
+        const std::string url(static_cast<const char*>(cds.lpData ? cds.lpData : ""),
+                              cds.lpData ? cds.cbData : 0);
+        if (tabId_ != P::kSpareTabId || url.find('\0') != std::string::npos) return 0;
+        ReplyMessage(1);
+        AdoptTab(static_cast<int>(static_cast<std::int64_t>(cds.dwData)), url);
+        return 1;
+    }
     const std::string text(static_cast<const char*>(cds.lpData ? cds.lpData : ""),
                            cds.lpData ? cds.cbData : 0);
     switch (code) {

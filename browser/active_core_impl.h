@@ -48,6 +48,11 @@ class _New_ActiveCoreImpl {
     std::function<void()> onDestroyed;
 
   private:
+    // Registers the window with the frame (1225) for the current tab id.
+    void Announce();
+    // The spare window takes tab `tabId` and opens `url`; false when this window is
+    // not the spare or the id is not usable.
+    bool AdoptTab(int tabId, const std::string& url);
     Platform::LRESULT OnMessage(Platform::UINT msg, Platform::WPARAM wParam,
                                 Platform::LPARAM lParam);
     Platform::LRESULT OnCopyData(Platform::WPARAM code, const Platform::COPYDATASTRUCT& cds);

@@ -15,6 +15,7 @@
 #include "frame/bridge_requests.h"
 #include "frame/core_main_frame.h"
 #include "frame/main_frame.h"
+#include "frame/spare_browser.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -39,18 +40,39 @@ class HomeFrame {
     // Throws UI::LayoutError when the skin is broken.
     void Show() {
         frame_->Create(nullptr, "LumobaBox");
+        spare_ = std::make_unique<SpareBrowser>([this](const std::string& url, int tabId) {
+            return App::StartBrowserProcess(url, tabId, frame_->GetHwnd());
+        });
         tabs_ = std::make_unique<Core_MainFrame>(
             *frame_, frame_->RequireControl("main"),
             [this](const std::string& url, int tabId, HWND frame) {
                 if (tabId == 0) {
                     // LUMOBA_NO_HOME_TAB: the window alone (start-up measurements).
                     if (g_getenv("LUMOBA_NO_HOME_TAB")) return false;
+                    spare_->PrepareSoon(3000);
                     // A document on the command line is shown in the home tab.
                     if (!startUrl_.empty()) return App::StartBrowserProcess(startUrl_, 0, frame);
+                    return App::StartBrowserProcess(url, tabId, frame);
                 }
-                return App::StartBrowserProcess(url, tabId, frame);
+                // Ordinary tabs take the spare process when one is ready.
+                const bool started =
+                    (tabId > Protocol::kSpareTabId && spare_->Adopt(tabId, url)) ||
+                    App::StartBrowserProcess(url, tabId, frame);
+                spare_->PrepareSoon();
+                return started;
             });
         tabs_->Install();
+        // The spare's window registers like a tab's, but stays hidden until it is
+        // given a tab.
+        frame_->SetMessageHandler(Protocol::WM_LUMOBA_REGISTER_TAB, [this](WPARAM web, LPARAM l) {
+            if (static_cast<std::int16_t>(LOWORD(static_cast<std::uint64_t>(l))) ==
+                Protocol::kSpareTabId) {
+                ReplyMessage(0);
+                spare_->OnRegistered(static_cast<HWND>(web));
+                return LRESULT{0};
+            }
+            return tabs_->RegisterTab(static_cast<HWND>(web), l);
+        });
         BridgeTabs bridgeTabs;
         bridgeTabs.tabWindow = [this](int tabId) { return tabs_->TabWindow(tabId); };
         bridgeTabs.broadcast = [this](WPARAM code, std::string_view payload) {
@@ -81,6 +103,7 @@ class HomeFrame {
 
     std::string startUrl_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<SpareBrowser> spare_;
     std::unique_ptr<Core_MainFrame> tabs_;  // goes before the frame
 };
 

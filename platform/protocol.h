@@ -151,4 +151,11 @@ inline constexpr UINT WM_LUMOBA_GET_NATIVE_WINDOW = 0x7F00;
 // Sent by the bus to check that a window of another process exists; answered 1.
 inline constexpr UINT WM_LUMOBA_PING = 0x7F01;
 
+// The spare browser process: started ahead with this tab id (which no tab uses)
+// and no address, it waits hidden until the main window hands it the next tab.
+inline constexpr int kSpareTabId = 5;
+// To the spare's web window: take tab dwData and open the URL of the payload;
+// answered 1 when taken. The window then registers again with the new tab id.
+inline constexpr WPARAM CD_WEB_ADOPT_TAB = 1100;
+
 }  // namespace Lumoba::Protocol

@@ -114,12 +114,24 @@ bool WaitLog(const fs::path& log, const std::string& text, std::chrono::millisec
     return false;
 }
 
-void PrintMemory(pid_t box, int firstId, int count) {
+// PSS of `pid` and its descendants.
+long TreePssKb(pid_t pid) {
+    long kb = 0;
+    for (pid_t p : Descendants(pid)) kb += PssKb(p);
+    return kb;
+}
+
+void PrintMemory(const fs::path& log, pid_t box, int firstId, int count) {
     std::map<std::string, long> byKind;
     long total = 0;
+    std::vector<pid_t> tabs;
     for (int id = firstId; id < firstId + count; ++id)
-        for (pid_t tab :
-             FindProcesses("p:" + std::to_string(box) + " n:" + std::to_string(id) + " "))
+        for (pid_t tab : TabProcesses(log, id)) tabs.push_back(tab);
+    // The spare process started ahead for the next tab, not yet given one.
+    long spareKb = 0;
+    for (pid_t p : FindProcesses("p:" + std::to_string(box) + " n:5 "))
+        if (std::find(tabs.begin(), tabs.end(), p) == tabs.end()) spareKb += TreePssKb(p);
+    for (pid_t tab : tabs)
             for (pid_t p : Descendants(tab)) {
                 const long kb = PssKb(p);
                 std::string kind = p == tab ? "tab process" : Comm(p);
@@ -133,7 +145,7 @@ void PrintMemory(pid_t box, int firstId, int count) {
         std::printf("%s%s %.1f", first ? "" : ", ", kind.c_str(), kb / 1024.0 / count);
         first = false;
     }
-    std::printf(" MiB per tab)\n");
+    std::printf(" MiB per tab); spare process %.1f MiB\n", spareKb / 1024.0);
 }
 
 }  // namespace
@@ -186,7 +198,7 @@ int main() {
         if (added && finished) toFinished.push_back(*finished - *added);
         if (i == 0 || i == 4 || i == 9) {
             std::this_thread::sleep_for(2s);  // idle
-            PrintMemory(box.pid(), 6, i + 1);
+            PrintMemory(box.log(), box.pid(), 6, i + 1);
         }
     }
     PrintMedian("new tab (Enter to loading finished, seen from outside)", latencies);

@@ -569,5 +569,39 @@ TEST_F(WebWindowTest, HungPageIsEndedAfterConfirmationAndReported) {
     App::_Core_PreventDisater::Destroy();
 }
 
+TEST_F(WebWindowTest, SpareWindowTakesATabAndReportsUnderItsNewId) {
+    ASSERT_TRUE(App::Core_WebThreadMgr::GetInstance()->CreateWebThread(P::kSpareTabId, "", 0, -1,
+                                                                      "", false, {}));
+    auto* spare = host_->Find(P::kSpareTabId);
+    ASSERT_NE(spare, nullptr);
+    auto reg = frame_.Messages(P::WM_LUMOBA_REGISTER_TAB);
+    ASSERT_EQ(reg.size(), 1u);
+    EXPECT_EQ(Platform::LOWORD(reg[0].lParam), P::kSpareTabId);
+    // Waiting for a tab, the spare loads nothing (it would stay in the tab's history).
+    SpinUntil([] { return false; }, 300);
+    EXPECT_TRUE(frame_.Copies(P::CD_LOADING_STARTED, P::kSpareTabId).empty()) << frame_.Dump();
+
+    // An ordinary window is not a spare and refuses.
+    auto* ordinary = Open(7, "/titled");
+    ASSERT_NE(ordinary, nullptr);
+    EXPECT_EQ(Platform::SendCopyData(ordinary->window(), P::CD_WEB_ADOPT_TAB, 9, Url("/titled")),
+              0);
+
+    EXPECT_EQ(Platform::SendCopyData(spare->window(), P::CD_WEB_ADOPT_TAB, 9, Url("/titled")), 1);
+    EXPECT_EQ(spare->tabId(), 9);
+    EXPECT_EQ(host_->Find(9), spare);
+    EXPECT_TRUE(App::Core_WebThreadMgr::GetInstance()->FindWebThread(9).has_value());
+    reg = frame_.Messages(P::WM_LUMOBA_REGISTER_TAB);
+    ASSERT_EQ(reg.size(), 3u);  // the spare, tab 7, then the spare again as tab 9
+    EXPECT_EQ(reg[2].wParam, spare->window());
+    EXPECT_EQ(Platform::LOWORD(reg[2].lParam), 9);
+    ASSERT_TRUE(WaitDocument(9, "/titled")) << frame_.Dump();
+    EXPECT_TRUE(WaitTitle(9, "Hello Tab"));
+
+    // Once it is a tab, it is no spare any more.
+    EXPECT_EQ(Platform::SendCopyData(spare->window(), P::CD_WEB_ADOPT_TAB, 10, Url("/titled")), 0);
+    EXPECT_EQ(spare->tabId(), 9);
+}
+
 }  // namespace
 }  // namespace Lumoba::Web

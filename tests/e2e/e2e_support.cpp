@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -104,6 +105,23 @@ std::optional<std::string> WaitForText(const fs::path& file, const std::string& 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (Clock::now() < end);
     return std::nullopt;
+}
+
+std::vector<pid_t> TabProcesses(const fs::path& log, int tab) {
+    std::ifstream in(log);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    const std::regex line("\\(LumobaBox:([0-9]+)\\): DEBUG: [0-9:.]+: tab " + std::to_string(tab) +
+                          " placed at");
+    std::vector<pid_t> pids;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
+         ++it) {
+        const pid_t pid = std::atoi((*it)[1].str().c_str());
+        if (IsRunning(pid) && std::find(pids.begin(), pids.end(), pid) == pids.end())
+            pids.push_back(pid);
+    }
+    return pids;
 }
 
 bool IsRunning(pid_t pid) {

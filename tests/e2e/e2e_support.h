@@ -53,6 +53,12 @@ class Process {
 std::optional<std::string> WaitForText(const std::filesystem::path& file, const std::string& needle,
                                        std::chrono::milliseconds timeout);
 
+// The live browser processes that have shown tab `tab`, read from the log they
+// share with the main process (their "tab N placed at" lines carry their process
+// id). A tab's process cannot be told by its command line: a tab may run in the
+// spare process started ahead with another tab id.
+std::vector<pid_t> TabProcesses(const std::filesystem::path& log, int tab);
+
 // Ids of the live processes whose command line contains `needle`.
 std::vector<pid_t> FindProcesses(const std::string& needle);
 // True while `pid` runs (a zombie counts as ended).

@@ -57,8 +57,9 @@ TEST_F(SkeletonTest, HomePageIsPlacedAndBrowserEndsWithinASecondAfterKill) {
     ASSERT_TRUE(log) << "the home page's window was never placed";
     EXPECT_NE(log->find("tab 0 registered"), std::string::npos) << *log;
 
+    // The home tab's process, and perhaps already the spare started ahead.
     auto browsers = BrowserPids(box->pid());
-    ASSERT_EQ(browsers.size(), 1u);
+    ASSERT_GE(browsers.size(), 1u);
 
     box->Signal(SIGKILL);
     box->Wait(5s);

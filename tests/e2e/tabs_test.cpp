@@ -102,9 +102,7 @@ class TabsTest : public ::testing::Test {
         Xdo("key --clearmodifiers Return");
     }
 
-    std::vector<pid_t> TabPids(const Process& box, int tab) {
-        return FindProcesses("p:" + std::to_string(box.pid()) + " n:" + std::to_string(tab) + " ");
-    }
+    std::vector<pid_t> TabPids(const Process& box, int tab) { return TabProcesses(box.log(), tab); }
 
     long long MsUntilGone(const std::vector<pid_t>& pids, std::chrono::milliseconds limit) {
         const auto start = Clock::now();
