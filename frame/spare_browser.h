@@ -24,7 +24,7 @@ class SpareBrowser {
     SpareBrowser& operator=(const SpareBrowser&) = delete;
 
     // Starts a spare after `delayMs` unless one exists or is starting.
-    void PrepareSoon(unsigned delayMs = 1500);
+    void PrepareSoon(unsigned delayMs = 400);
     // The spare's web window registered (message 1225 with the spare tab id).
     void OnRegistered(Platform::HWND web);
     // Hands tab `tabId` with `url` to the spare; false when there is no spare
