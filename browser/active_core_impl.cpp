@@ -91,9 +91,13 @@ void _New_ActiveCoreImpl::Announce() {
                 displayIndex_);
 }
 
+bool _New_ActiveCoreImpl::CanAdopt(std::int64_t tabId) const {
+    // Only the spare takes a tab, and only an ordinary tab's id (16 bits travel in 1225).
+    return tabId_ == P::kSpareTabId && tabId > P::kSpareTabId && tabId <= 0x7FFF;
+}
+
 bool _New_ActiveCoreImpl::AdoptTab(int tabId, const std::string& url) {
-    if (tabId_ != P::kSpareTabId || tabId < 0 || tabId > 0x7FFF || tabId == P::kSpareTabId)
-        return false;
+    if (!CanAdopt(tabId)) return false;
     auto* mgr = App::Core_WebThreadMgr::GetInstance();
     if (!mgr->ChangeWebThreadTab(tabId_, tabId)) return false;
     tabId_ = tabId;
@@ -336,9 +340,10 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
     if (code == P::CD_WEB_ADOPT_TAB) {
         const std::string url(static_cast<const char*>(cds.lpData ? cds.lpData : ""),
                               cds.lpData ? cds.cbData : 0);
-        if (tabId_ != P::kSpareTabId || url.find('\0') != std::string::npos) return 0;
+        const auto tabId = static_cast<std::int64_t>(cds.dwData);
+        if (!CanAdopt(tabId) || url.find('\0') != std::string::npos) return 0;
         ReplyMessage(1);
-        AdoptTab(static_cast<int>(static_cast<std::int64_t>(cds.dwData)), url);
+        AdoptTab(static_cast<int>(tabId), url);
         return 1;
     }
     const std::string text(static_cast<const char*>(cds.lpData ? cds.lpData : ""),

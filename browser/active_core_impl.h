@@ -53,6 +53,7 @@ class _New_ActiveCoreImpl {
     // The spare window takes tab `tabId` and opens `url`; false when this window is
     // not the spare or the id is not usable.
     bool AdoptTab(int tabId, const std::string& url);
+    bool CanAdopt(std::int64_t tabId) const;
     Platform::LRESULT OnMessage(Platform::UINT msg, Platform::WPARAM wParam,
                                 Platform::LPARAM lParam);
     Platform::LRESULT OnCopyData(Platform::WPARAM code, const Platform::COPYDATASTRUCT& cds);
