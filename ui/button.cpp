@@ -29,18 +29,22 @@ bool Button::SetImage(ImageRef& target, std::string_view spec) {
     return true;
 }
 
+AttributeStatus Button::SetImageAttribute(ImageRef& target, std::string_view value) {
+    return SetImage(target, value) ? AttributeStatus::Applied : AttributeStatus::Invalid;
+}
+
+AttributeStatus Button::SetColourAttribute(std::uint32_t& target, std::string_view value) {
+    const auto c = ParseColour(value);
+    if (!c) return AttributeStatus::Invalid;
+    target = *c;
+    Invalidate();
+    return AttributeStatus::Applied;
+}
+
 AttributeStatus Button::SetAttribute(std::string_view name, std::string_view value) {
     auto is = [&](std::string_view n) { return EqualsNoCase(name, n); };
-    auto image = [&](ImageRef& target) {
-        return SetImage(target, value) ? AttributeStatus::Applied : AttributeStatus::Invalid;
-    };
-    auto colour = [&](std::uint32_t& target) {
-        const auto c = ParseColour(value);
-        if (!c) return AttributeStatus::Invalid;
-        target = *c;
-        Invalidate();
-        return AttributeStatus::Applied;
-    };
+    auto image = [&](ImageRef& target) { return SetImageAttribute(target, value); };
+    auto colour = [&](std::uint32_t& target) { return SetColourAttribute(target, value); };
     if (is("normalimage")) return image(normal_);
     if (is("hotimage")) return image(hotImage_);
     if (is("pushedimage")) return image(pushedImage_);

@@ -33,6 +33,9 @@ class Button : public Label {
     void PaintStatusImage(cairo_t* cr) override;
     std::uint32_t CurrentTextColor() const override;
     bool SetImage(ImageRef& target, std::string_view spec);
+    // An image or colour attribute's value put into `target`, as SetAttribute answers.
+    AttributeStatus SetImageAttribute(ImageRef& target, std::string_view value);
+    AttributeStatus SetColourAttribute(std::uint32_t& target, std::string_view value);
     // Draws the first non-empty image of the list.
     bool DrawFirst(cairo_t* cr, std::initializer_list<const ImageRef*> images);
 

@@ -21,16 +21,8 @@ void* Option::GetInterface(std::string_view name) {
 
 AttributeStatus Option::SetAttribute(std::string_view name, std::string_view value) {
     auto is = [&](std::string_view n) { return EqualsNoCase(name, n); };
-    auto image = [&](ImageRef& target) {
-        return SetImage(target, value) ? AttributeStatus::Applied : AttributeStatus::Invalid;
-    };
-    auto colour = [&](std::uint32_t& target) {
-        const auto c = ParseColour(value);
-        if (!c) return AttributeStatus::Invalid;
-        target = *c;
-        Invalidate();
-        return AttributeStatus::Applied;
-    };
+    auto image = [&](ImageRef& target) { return SetImageAttribute(target, value); };
+    auto colour = [&](std::uint32_t& target) { return SetColourAttribute(target, value); };
     if (is("group")) {
         SetGroup(std::string(value));
         return AttributeStatus::Applied;
