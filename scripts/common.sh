@@ -20,6 +20,11 @@ install_deps() {
 
 configure_and_build() {
   local extra=("$@")
+  # A compiler cache makes rebuilds after small changes (and in other checkouts) quick.
+  if command -v ccache >/dev/null; then
+    extra+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+  fi
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja "${extra[@]}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
