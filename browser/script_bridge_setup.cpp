@@ -1,5 +1,6 @@
 #include "browser/script_bridge_setup.h"
 
+#include "browser/sanitizer_runtime.h"
 #include "platform/paths.h"
 #include "service/service_endpoints.h"
 
@@ -18,6 +19,7 @@ void ConfigureScriptBridge(WebKitWebContext* context, const ScriptBridgeConfig& 
         config.serviceOrigin.empty() ? Service::Endpoints().Origin() : config.serviceOrigin;
     const std::filesystem::path folder =
         config.extensionsFolder.empty() ? WebExtensionsFolder() : config.extensionsFolder;
+    ShareSanitizerRuntimeWithEngineProcesses();
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
     // The context takes the floating reference.
     webkit_web_context_set_web_extensions_initialization_user_data(context,
