@@ -8,14 +8,16 @@
 #include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
 #include "browser/hung_page_watch.h"
-#include "ui/key_stroke.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_script.h"
+#include "browser/user_gesture_mark.h"
+#include "browser/wb_down_load_manager.h"
 #include "browser/wb_event_dispatch.h"
 #include "browser/web_input_translator.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
+#include "ui/key_stroke.h"
 
 namespace Lumoba::Web {
 
@@ -63,6 +65,7 @@ bool _New_ActiveCoreImpl::Create() {
     g_signal_connect(view_, "button-press-event", G_CALLBACK(button_press_cb), this);
     g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(motion_cb), this);
+    WatchUserGestures(view_);
     events_ = std::make_unique<WBEventDispatch>(view_, frameWindow_, tabId_, env_.icons);
     input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {
         if (view_) webkit_web_view_reload(view_);
@@ -394,6 +397,11 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
         case P::CD_WEB_HOTKEY_NOTICE:
             ReplyMessage(0);
             if (input_) input_->hotKeys().AddHotKey(text);
+            return 0;
+        case P::CD_WEB_DOWNLOAD_DECISION:
+            ReplyMessage(0);
+            if (env_.downloads && (text == "save" || text == "cancel"))
+                env_.downloads->Decide(tabId_, cds.dwData, text == "save");
             return 0;
         default:
             return 0;
