@@ -8,6 +8,7 @@
 #include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
 #include "browser/hung_page_watch.h"
+#include "ui/key_stroke.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_script.h"
 #include "browser/user_gesture_mark.h"
@@ -17,7 +18,6 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
-#include "ui/key_stroke.h"
 
 namespace Lumoba::Web {
 

@@ -9,11 +9,12 @@ class PageIconFetcher;
 class WBDownLoadManager;
 
 struct WebWindowEnvironment {
-    WebKitWebContext* context = nullptr;     // required
-    WebKitSettings* settings = nullptr;      // nullptr: WebKit's defaults
-    PageIconFetcher* icons = nullptr;        // nullptr: every page reports "no icon"
-    bool watchHangs = true;                  // register the windows with the hung-page watch
-    WBDownLoadManager* downloads = nullptr;  // takes the frame's answers about downloads
+    WebKitWebContext* context = nullptr;  // required
+    WebKitSettings* settings = nullptr;   // nullptr: WebKit's defaults
+    PageIconFetcher* icons = nullptr;     // nullptr: every page reports "no icon"
+    bool watchHangs = true;               // register the windows with the hung-page watch
+    // Takes the frame's answers about downloads; nullptr: they are ignored.
+    WBDownLoadManager* downloads = nullptr;
 };
 
 }  // namespace Lumoba::Web

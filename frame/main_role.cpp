@@ -56,8 +56,9 @@ class HomeFrame {
                     return App::StartBrowserProcess(url, tabId, frame);
                 }
                 // Ordinary tabs take the spare process when one is ready.
-                const bool started = (tabId > Protocol::kSpareTabId && spare_->Adopt(tabId, url)) ||
-                                     App::StartBrowserProcess(url, tabId, frame);
+                const bool started =
+                    (tabId > Protocol::kSpareTabId && spare_->Adopt(tabId, url)) ||
+                    App::StartBrowserProcess(url, tabId, frame);
                 spare_->PrepareSoon();
                 return started;
             });
@@ -110,7 +111,7 @@ class HomeFrame {
     std::string startUrl_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<SpareBrowser> spare_;
-    std::unique_ptr<Core_MainFrame> tabs_;    // goes before the frame
+    std::unique_ptr<Core_MainFrame> tabs_;  // goes before the frame
     std::unique_ptr<DownloadBar> downloads_;  // goes before the tabs
 };
 
