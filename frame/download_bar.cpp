@@ -172,6 +172,7 @@ void DownloadBar::OnStarted(int tabId, std::string_view json) {
     row->phase = ask ? Phase::Asking : Phase::Running;
     Refresh(*row);
     UpdateBar();
+    g_debug("download row of tab %d: %s %s", tabId, row->name.c_str(), ask ? "asks" : "running");
 }
 
 void DownloadBar::OnProgress(int tabId, std::string_view json) {
@@ -195,6 +196,7 @@ void DownloadBar::OnDone(int tabId, std::string_view json) {
     const std::string name = TextOf(*report, "name", kMaxNameBytes);
     if (!name.empty()) row->name = name;
     row->phase = ok ? Phase::Done : Phase::Failed;
+    g_debug("download row of tab %d: %s %s", tabId, row->name.c_str(), ok ? "done" : "failed");
     row->state.clear();
     if (!ok) {
         const std::string error = TextOf(*report, "error", kMaxErrorBytes);
@@ -384,6 +386,7 @@ bool DownloadBar::HandleNotify(UI::Notification& n) {
         }
     }
     if (!row) return false;
+    g_debug("download row of tab %d: %s clicked", key.first, name.c_str());
     if (n.sender == row->save) {
         if (row->phase != Phase::Asking) return true;
         Answer(key, "save");

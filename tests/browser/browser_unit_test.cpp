@@ -8,9 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "app/core_client_call.h"
 #include "app/browser_control_settings.h"
-#include "ui/c_hot_key_translate.h"
+#include "app/core_client_call.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_icon_fetcher.h"
 #include "browser/page_script.h"
@@ -19,6 +18,7 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
+#include "ui/c_hot_key_translate.h"
 
 namespace Lumoba::Web {
 namespace {
@@ -261,6 +261,52 @@ TEST(DownloadTest, UniqueNamesStayInTheFolder) {
     EXPECT_EQ(UniqueDownloadPath(dir, "../../etc/passwd"), dir / "passwd");
     EXPECT_EQ(UniqueDownloadPath(dir, ".."), dir / "download");
     EXPECT_EQ(UniqueDownloadPath(dir, ""), dir / "download");
+    fs::remove_all(dir);
+}
+
+TEST(DownloadTest, SuggestedNamesBecomePlainFileNames) {
+    struct Case {
+        std::string suggested;
+        std::string plain;
+    };
+    std::string cjk;
+    for (int i = 0; i < 80; ++i) cjk += "游";  // 3 bytes each
+    const Case cases[] = {
+        {"game.zip", "game.zip"},
+        {"dir\\sub\\x.exe", "x.exe"},
+        {"a\nb\tc.txt", "a_b_c.txt"},
+        {std::string("cut\0.exe", 8), "cut"},
+        {".", "download"},
+        {"/", "download"},
+        {cjk + ".zip", cjk.substr(cjk.size() - 195) + ".zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suggested);
+        const std::string plain = PlainDownloadName(c.suggested);
+        EXPECT_EQ(plain, c.plain);
+        EXPECT_LE(plain.size(), 200u);
+        EXPECT_TRUE(g_utf8_validate(plain.data(), static_cast<gssize>(plain.size()), nullptr));
+    }
+}
+
+TEST(DownloadTest, ReservedNamesAreExclusivePrivateAndNeverReplaceAFile) {
+    char tmpl[] = "/tmp/lumoba_dl_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    std::ofstream(dir / "game (1).zip") << "mine";
+    const auto first = ReserveDownloadPath(dir, "game.zip");
+    const auto second = ReserveDownloadPath(dir, "game.zip");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, dir / "game.zip");
+    EXPECT_EQ(*second, dir / "game (2).zip");
+    EXPECT_EQ(fs::file_size(*first), 0u);
+    EXPECT_EQ(fs::status(*first).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream kept(dir / "game (1).zip");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    // A folder that cannot take a file gives no name rather than another folder.
+    EXPECT_FALSE(ReserveDownloadPath(dir / "missing", "x.bin"));
+    EXPECT_EQ(ReserveDownloadPath(dir, "../x.bin")->parent_path(), dir);
     fs::remove_all(dir);
 }
 
