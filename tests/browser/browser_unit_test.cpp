@@ -8,8 +8,9 @@
 #include <fstream>
 #include <vector>
 
-#include "app/browser_control_settings.h"
 #include "app/core_client_call.h"
+#include "app/browser_control_settings.h"
+#include "ui/c_hot_key_translate.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_icon_fetcher.h"
 #include "browser/page_script.h"
@@ -18,7 +19,6 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
-#include "ui/c_hot_key_translate.h"
 
 namespace Lumoba::Web {
 namespace {
