@@ -129,6 +129,7 @@ void _New_ActiveCoreImpl::Destroy() {
     }
     events_.reset();
     input_.reset();
+    if (env_.downloads) env_.downloads->CancelTab(tabId_);
     if (plug_) {
         if (view_) g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(plug_, this);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "browser/json_text.h"
 #include "browser/user_gesture_mark.h"
@@ -115,11 +116,25 @@ WBDownLoadManager::WBDownLoadManager(WebKitWebContext* context, OwnerLookup owne
 
 WBDownLoadManager::~WBDownLoadManager() {
     if (handler_) g_signal_handler_disconnect(context_, handler_);
-    // Downloads still waiting for an answer are refused; running ones go on in
-    // the engine, unreported.
+    // The process ends and its downloads with it: none may stay half written
+    // under its final name.
     auto items = std::move(items_);
-    for (auto& [id, item] : items)
-        if (item->state != Item::State::Saving) webkit_download_cancel(item->download);
+    for (auto& [id, item] : items) {
+        if (!item->path.empty()) ::unlink(item->path.c_str());
+        webkit_download_cancel(item->download);
+    }
+}
+
+void WBDownLoadManager::CancelTab(int tabId) {
+    std::vector<WebKitDownload*> downloads;
+    for (const auto& [id, item] : items_)
+        if (item->owner.tabId == tabId)
+            downloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
+    for (WebKitDownload* download : downloads) {
+        g_message("tab %d went away; its download is cancelled", tabId);
+        webkit_download_cancel(download);
+        g_object_unref(download);
+    }
 }
 
 fs::path WBDownLoadManager::Folder() const {

@@ -61,6 +61,9 @@ class WBDownLoadManager {
     // asked about) or cancel (asked about or running). False when that tab has no
     // such download.
     bool Decide(int tabId, std::uint64_t id, bool save);
+    // The tab's window went away: its downloads can no longer be shown, so they
+    // are cancelled.
+    void CancelTab(int tabId);
     // Downloads not yet finished.
     std::size_t active() const { return items_.size(); }
 

@@ -33,6 +33,9 @@ constexpr const char* kDoneText = "已完成";
 constexpr const char* kFailedText = "下载失败";
 constexpr const char* kCancelledText = "已取消";
 constexpr const char* kWaitingText = "等待中";
+constexpr const char* kTabGoneText = "下载失败：标签已关闭";
+// How often rows of running downloads look whether their tab is still there.
+constexpr unsigned kCheckTabsSeconds = 1;
 
 std::optional<Json::Value> ParseReport(std::string_view text) {
     if (text.size() > kMaxReportBytes) return std::nullopt;
@@ -111,6 +114,7 @@ DownloadBar::DownloadBar(CMainFrame& frame, DownloadBarHooks hooks)
 }
 
 DownloadBar::~DownloadBar() {
+    if (checkSource_) g_source_remove(checkSource_);
     if (!installed_) return;
     auto ignore = [](std::uint64_t, std::string_view) -> Platform::LRESULT { return 0; };
     for (auto code : {P::CD_DOWNLOAD_STARTED, P::CD_DOWNLOAD_PROGRESS, P::CD_DOWNLOAD_DONE})
@@ -173,6 +177,7 @@ void DownloadBar::OnStarted(int tabId, std::string_view json) {
     Refresh(*row);
     UpdateBar();
     g_debug("download row of tab %d: %s %s", tabId, row->name.c_str(), ask ? "asks" : "running");
+    if (!checkSource_) checkSource_ = g_timeout_add_seconds(kCheckTabsSeconds, check_tabs_cb, this);
 }
 
 void DownloadBar::OnProgress(int tabId, std::string_view json) {
@@ -332,6 +337,26 @@ void DownloadBar::Refresh(Row& row) {
     row.refuse->SetVisible(row.phase == Phase::Asking);
     row.folderBtn->SetVisible(row.phase != Phase::Asking);
     row.box->NeedUpdate();
+}
+
+void DownloadBar::CheckTabs() {
+    for (auto& [key, row] : rows_) {
+        if (row.phase != Phase::Running && row.phase != Phase::Asking) continue;
+        if (hooks_.isRegistered && hooks_.isRegistered(key.first)) continue;
+        row.phase = Phase::Failed;
+        row.state = kTabGoneText;
+        Refresh(row);
+        g_debug("download row of tab %d: %s failed with its tab", key.first, row.name.c_str());
+    }
+}
+
+int DownloadBar::check_tabs_cb(void* self) {
+    auto* bar = static_cast<DownloadBar*>(self);
+    bar->CheckTabs();
+    for (const auto& [key, row] : bar->rows_)
+        if (row.phase == Phase::Running || row.phase == Phase::Asking) return G_SOURCE_CONTINUE;
+    bar->checkSource_ = 0;
+    return G_SOURCE_REMOVE;
 }
 
 void DownloadBar::UpdateBar() {

@@ -94,6 +94,9 @@ class DownloadBar {
     void Answer(const Key& key, const char* answer);
     void OpenFolder(const std::string& folder);
     void UpdateBar();
+    // Rows still running or asking whose tab has gone end as failed.
+    void CheckTabs();
+    static int check_tabs_cb(void* self);
 
     CMainFrame& frame_;
     DownloadBarHooks hooks_;
@@ -103,6 +106,7 @@ class DownloadBar {
     std::uintptr_t nextTag_ = 1;
     std::function<bool(UI::Notification&)> previousNotify_;
     bool installed_ = false;
+    unsigned checkSource_ = 0;
 };
 
 }  // namespace Lumoba::Frame

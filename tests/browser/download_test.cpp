@@ -361,5 +361,33 @@ TEST_F(DownloadTest, RunningDownloadCanBeCancelledAndProgressIsBounded) {
     EXPECT_FALSE(fs::exists(folder_ / "big (1).bin"));
 }
 
+TEST_F(DownloadTest, DownloadsOfAClosedTabAreCancelledWithoutAFile) {
+    struct Case {
+        const char* what;
+        bool ask;  // a question still open, or a transfer running
+    };
+    const Case cases[] = {{"asked", true}, {"running", false}};
+    int tab = 7;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frame_.got.clear();
+        auto* core = Open(tab, c.ask ? "/auto" : "/page");
+        ASSERT_NE(core, nullptr);
+        if (c.ask) {
+            ASSERT_TRUE(SpinUntil([&] { return !frame_.Of(P::CD_DOWNLOAD_STARTED).empty(); }));
+        } else {
+            UserDownloads(core, "/big.bin");
+            ASSERT_TRUE(SpinUntil([&] { return !frame_.Of(P::CD_DOWNLOAD_PROGRESS).empty(); }));
+        }
+        Platform::SendMessage(core->window(), Platform::WM_CLOSE, 0, 0);
+        ASSERT_TRUE(WaitDone(1));
+        EXPECT_FALSE(frame_.Of(P::CD_DOWNLOAD_DONE)[0].json["ok"].asBool());
+        SpinUntil([] { return false; }, 300);
+        EXPECT_TRUE(FilesIn(folder_).empty());
+        EXPECT_EQ(downloads_->active(), 0u);
+        ++tab;
+    }
+}
+
 }  // namespace
 }  // namespace Lumoba::Web

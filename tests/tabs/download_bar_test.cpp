@@ -294,6 +294,24 @@ TEST_F(DownloadBarTest, RowsAreBounded) {
     for (const auto& r : rows) EXPECT_NE(r.id, 2u);
 }
 
+TEST_F(DownloadBarTest, RowsOfAClosedTabEndAsFailed) {
+    Started(1, "running.bin");
+    Started(2, "asked.bin", true);
+    ASSERT_TRUE(tabs_->CloseTab(tab_));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const auto rows = bar_->Rows();
+            return rows.size() == 2 && rows[0].phase == DownloadBar::Phase::Failed &&
+                   rows[1].phase == DownloadBar::Phase::Failed;
+        },
+        5000));
+    EXPECT_FALSE(bar_->RowButton(1, "save")->IsVisible());
+    // They stay until dismissed.
+    Click(0, "close");
+    Click(0, "close");
+    EXPECT_FALSE(bar_->IsShown());
+}
+
 // With LUMOBA_DOWNLOAD_BAR_SHOT set to a file name, the bar with a finished and a
 // running download is saved there as a picture of the window.
 TEST_F(DownloadBarTest, FinishedAndRunningDownloads) {
