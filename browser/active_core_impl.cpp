@@ -227,7 +227,9 @@ GtkWidget* _New_ActiveCoreImpl::create_cb(WebKitWebView*, WebKitNavigationAction
                                           gpointer self) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // The page's own window is never made: the address opens in a tab.
+    // The page's own window is never made: the address opens in a tab, which
+    // inherits the user's click that asked for it.
+    const InheritedUserGesture inherit(webkit_navigation_action_is_user_gesture(action));
     static_cast<_New_ActiveCoreImpl*>(self)->OnNewWindowRequested(uri && *uri ? uri
                                                                               : "about:blank");
     return nullptr;

@@ -5,6 +5,7 @@ namespace Lumoba::Web {
 namespace {
 
 constexpr const char* kMarkKey = "lumoba-user-gesture-time";
+bool g_inherit = false;  // GTK thread only
 
 gboolean press_cb(GtkWidget* widget, GdkEvent*, gpointer) {
     MarkUserGesture(WEBKIT_WEB_VIEW(widget));
@@ -28,7 +29,14 @@ void WatchUserGestures(WebKitWebView* view) {
     g_signal_connect(view, "button-press-event", G_CALLBACK(press_cb), nullptr);
     g_signal_connect(view, "key-press-event", G_CALLBACK(press_cb), nullptr);
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy_cb), nullptr);
+    if (g_inherit) MarkUserGesture(view);
 }
+
+InheritedUserGesture::InheritedUserGesture(bool inherit) : previous_(g_inherit) {
+    g_inherit = inherit;
+}
+
+InheritedUserGesture::~InheritedUserGesture() { g_inherit = previous_; }
 
 void MarkUserGesture(WebKitWebView* view) {
     auto* when = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), kMarkKey));

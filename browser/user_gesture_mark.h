@@ -11,6 +11,20 @@ inline constexpr gint64 kUserGestureWindowUs = 5 * G_USEC_PER_SEC;
 
 // Watches `view` for the user's presses and gesture navigations.
 void WatchUserGestures(WebKitWebView* view);
+
+// While one exists with `inherit` true, every view that starts being watched
+// counts as just acted in: a window the user opened from a page (a click on a
+// link to a new window) carries that click to its tab.
+class InheritedUserGesture {
+  public:
+    explicit InheritedUserGesture(bool inherit);
+    ~InheritedUserGesture();
+    InheritedUserGesture(const InheritedUserGesture&) = delete;
+    InheritedUserGesture& operator=(const InheritedUserGesture&) = delete;
+
+  private:
+    bool previous_;
+};
 // Marks a user action in `view` now.
 void MarkUserGesture(WebKitWebView* view);
 // True when the user acted in `view` within the last `windowUs` microseconds.

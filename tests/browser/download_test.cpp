@@ -361,6 +361,28 @@ TEST_F(DownloadTest, RunningDownloadCanBeCancelledAndProgressIsBounded) {
     EXPECT_FALSE(fs::exists(folder_ / "big (1).bin"));
 }
 
+TEST_F(DownloadTest, NewViewsInheritOnlyAnInheritedGesture) {
+    struct Case {
+        const char* what;
+        bool inherit;
+    };
+    const Case cases[] = {{"inherited", true}, {"not inherited", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+        {
+            const InheritedUserGesture scope(c.inherit);
+            WatchUserGestures(view);
+        }
+        EXPECT_EQ(HadRecentUserGesture(view), c.inherit);
+        auto* later = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+        WatchUserGestures(later);  // the scope has ended
+        EXPECT_FALSE(HadRecentUserGesture(later));
+        g_object_unref(later);
+        g_object_unref(view);
+    }
+}
+
 TEST_F(DownloadTest, DownloadsOfAClosedTabAreCancelledWithoutAFile) {
     struct Case {
         const char* what;

@@ -76,6 +76,10 @@ class DownloadsTest : public ::testing::Test {
             << "<html><head><title>Link</title></head><body style=\"margin:0\">"
                "<a href=\"game.bin\" style=\"display:block;width:100vw;height:100vh;"
                "background:#def\">game</a></body></html>";
+        std::ofstream(site / "blank.html")
+            << "<html><head><title>Blank</title></head><body style=\"margin:0\">"
+               "<a href=\"game.bin\" target=\"_blank\" style=\"display:block;width:100vw;"
+               "height:100vh;background:#fed\">game</a></body></html>";
         std::ofstream(site / "server.py") << kServer;
         const int port = FreePort();
         site_ = std::make_unique<Process>(
@@ -178,6 +182,15 @@ TEST_F(DownloadsTest, PagesOwnDownloadAsksAndALinkClickSavesWithoutOverwriting) 
     EXPECT_EQ(Count(*box, "game (2).bin asks"), 0);
     EXPECT_EQ(Read(downloads_ / "game (2).bin"), std::string(5000, 'g'));
     Screenshot("download_done.png");
+
+    // A click on a link to a new window: the new tab's download is the player's too.
+    ClickAt(kCloseX, kRowY);
+    EnterAddress(siteUrl_ + "blank.html");
+    ASSERT_TRUE(Logged(*box, "tab 6 title: Blank"));
+    std::this_thread::sleep_for(500ms);
+    ClickAt(kPageX, kPageY);
+    ASSERT_TRUE(Logged(*box, "download row of tab 7: game (3).bin done")) << Related(*box);
+    EXPECT_EQ(Count(*box, "download row of tab 7: game.bin asks"), 0);
 }
 
 }  // namespace
