@@ -11,6 +11,8 @@
 #include "ui/key_stroke.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_script.h"
+#include "browser/user_gesture_mark.h"
+#include "browser/wb_down_load_manager.h"
 #include "browser/wb_event_dispatch.h"
 #include "browser/web_input_translator.h"
 #include "platform/message_bus.h"
@@ -63,6 +65,7 @@ bool _New_ActiveCoreImpl::Create() {
     g_signal_connect(view_, "button-press-event", G_CALLBACK(button_press_cb), this);
     g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(motion_cb), this);
+    WatchUserGestures(view_);
     events_ = std::make_unique<WBEventDispatch>(view_, frameWindow_, tabId_, env_.icons);
     input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {
         if (view_) webkit_web_view_reload(view_);
@@ -126,6 +129,7 @@ void _New_ActiveCoreImpl::Destroy() {
     }
     events_.reset();
     input_.reset();
+    if (env_.downloads) env_.downloads->CancelTab(tabId_);
     if (plug_) {
         if (view_) g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(plug_, this);
@@ -223,7 +227,9 @@ GtkWidget* _New_ActiveCoreImpl::create_cb(WebKitWebView*, WebKitNavigationAction
                                           gpointer self) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    // The page's own window is never made: the address opens in a tab.
+    // The page's own window is never made: the address opens in a tab, which
+    // inherits the user's click that asked for it.
+    const InheritedUserGesture inherit(webkit_navigation_action_is_user_gesture(action));
     static_cast<_New_ActiveCoreImpl*>(self)->OnNewWindowRequested(uri && *uri ? uri
                                                                               : "about:blank");
     return nullptr;
@@ -394,6 +400,11 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
         case P::CD_WEB_HOTKEY_NOTICE:
             ReplyMessage(0);
             if (input_) input_->hotKeys().AddHotKey(text);
+            return 0;
+        case P::CD_WEB_DOWNLOAD_DECISION:
+            ReplyMessage(0);
+            if (env_.downloads && (text == "save" || text == "cancel"))
+                env_.downloads->Decide(tabId_, cds.dwData, text == "save");
             return 0;
         default:
             return 0;

@@ -37,6 +37,7 @@ class _New_ActiveCoreImpl {
     void Destroy();
 
     Platform::HWND window() const { return window_; }
+    Platform::HWND frameWindow() const { return frameWindow_; }
     int tabId() const { return tabId_; }
     WebKitWebView* view() const { return view_; }
     GtkWidget* plug() const { return plug_; }

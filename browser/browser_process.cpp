@@ -66,7 +66,13 @@ int RunBrowser(App::Core_Instance& instance) {
     ConfigureScriptBridge(context.get(), instance.hostWindow, BridgeKind::ExternalCall,
                           instance.tabId);
     GObjectPtr<WebKitSettings> settings;
-    WBDownLoadManager downloads(context.get());
+    std::unique_ptr<WebWindowHost> windows;
+    WBDownLoadManager downloads(context.get(), [&windows](WebKitWebView* view) {
+        const _New_ActiveCoreImpl* core = windows ? windows->FindByView(view) : nullptr;
+        return core
+                   ? std::optional<DownloadOwner>(DownloadOwner{core->tabId(), core->frameWindow()})
+                   : std::nullopt;
+    });
     const std::filesystem::path iconFolder =
         instance.folders ? instance.folders->iconFolder : App::CFunC().iconFolder;
     PageIconFetcher icons(iconFolder);
@@ -75,7 +81,7 @@ int RunBrowser(App::Core_Instance& instance) {
     WebWindowEnvironment env;
     env.context = context.get();
     env.icons = &icons;
-    std::unique_ptr<WebWindowHost> windows;
+    env.downloads = &downloads;
 
     App::BrowserRoleHooks hooks;
     // Before the first web window: the engine features of the browser processes.

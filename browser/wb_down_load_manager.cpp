@@ -1,12 +1,21 @@
 #include "browser/wb_down_load_manager.h"
 
-#include <glib/gstdio.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
+
+#include "browser/json_text.h"
+#include "browser/user_gesture_mark.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
 
 namespace Lumoba::Web {
 
 namespace fs = std::filesystem;
+namespace P = Protocol;
 
 fs::path UserDownloadFolder() {
     if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir)
@@ -14,86 +23,313 @@ fs::path UserDownloadFolder() {
     return fs::path(g_get_home_dir()) / "Downloads";
 }
 
-fs::path UniqueDownloadPath(const fs::path& folder, std::string_view suggested) {
-    std::string name(suggested);
+std::string PlainDownloadName(std::string_view suggested) {
+    std::string name(suggested.substr(0, suggested.find('\0')));
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
         name = name.substr(slash + 1);
-    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
-        name = "download";
-    if (name.size() > 200) name = name.substr(name.size() - 200);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+    if (name.size() > 200) {
+        name = name.substr(name.size() - 200);
+        // Do not start inside a UTF-8 sequence.
+        while (!name.empty() && (static_cast<unsigned char>(name[0]) & 0xC0) == 0x80)
+            name.erase(0, 1);
+    }
+    if (name.empty() || name == "." || name == "..") name = "download";
+    return name;
+}
+
+namespace {
+
+// Candidate `n` of a plain name: the name itself, then "stem (n).ext".
+fs::path Candidate(const fs::path& folder, const std::string& name, int n) {
+    if (n == 0) return folder / name;
     const fs::path plain(name);
-    const std::string stem = plain.stem().string();
-    const std::string ext = plain.extension().string();
+    return folder /
+           (plain.stem().string() + " (" + std::to_string(n) + ")" + plain.extension().string());
+}
+
+constexpr int kMaxCandidates = 10000;
+
+}  // namespace
+
+fs::path UniqueDownloadPath(const fs::path& folder, std::string_view suggested) {
+    const std::string name = PlainDownloadName(suggested);
     fs::path candidate = folder / name;
     std::error_code ec;
-    for (int n = 1; fs::exists(candidate, ec) && n < 10000; ++n)
-        candidate = folder / (stem + " (" + std::to_string(n) + ")" + ext);
+    for (int n = 1; fs::exists(candidate, ec) && n < kMaxCandidates; ++n)
+        candidate = Candidate(folder, name, n);
     return candidate;
 }
 
-WBDownLoadManager::WBDownLoadManager(WebKitWebContext* context, fs::path folder)
-    : context_(context), folder_(std::move(folder)) {
+std::optional<fs::path> ReserveDownloadPath(const fs::path& folder, std::string_view suggested) {
+    const std::string name = PlainDownloadName(suggested);
+    for (int n = 0; n < kMaxCandidates; ++n) {
+        const fs::path candidate = Candidate(folder, name, n);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// ---- The manager ------------------------------------------------------------------
+
+struct WBDownLoadManager::Item {
+    enum class State { Starting, Asking, Saving };
+
+    Item(WBDownLoadManager* m, std::uint64_t i, WebKitDownload* d, DownloadOwner o, bool g)
+        : manager(m), id(i), download(WEBKIT_DOWNLOAD(g_object_ref(d))), owner(o), gesture(g) {}
+    ~Item() {
+        if (questionTimer) g_source_remove(questionTimer);
+        g_signal_handlers_disconnect_by_data(download, manager);
+        g_object_unref(download);
+    }
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+
+    WBDownLoadManager* manager;
+    std::uint64_t id;
+    WebKitDownload* download;
+    DownloadOwner owner;
+    bool gesture;
+    State state = State::Starting;
+    std::string suggested;  // plain name
+    fs::path path;          // reserved file while saving
+    gint64 lastReport = 0;
+    guint questionTimer = 0;
+    bool failed = false;
+};
+
+namespace {
+constexpr const char* kIdKey = "lumoba-download-id";
+}  // namespace
+
+WBDownLoadManager::WBDownLoadManager(WebKitWebContext* context, OwnerLookup owners, fs::path folder)
+    : context_(context), owners_(std::move(owners)), folder_(std::move(folder)) {
     handler_ =
         g_signal_connect(context_, "download-started", G_CALLBACK(download_started_cb), this);
 }
 
 WBDownLoadManager::~WBDownLoadManager() {
     if (handler_) g_signal_handler_disconnect(context_, handler_);
-}
-
-namespace {
-
-void progress_cb(WebKitDownload* download, GParamSpec*, gpointer) {
-    // Logged in steps of a tenth, so a large file does not flood the log.
-    const int tenth = static_cast<int>(webkit_download_get_estimated_progress(download) * 10);
-    auto* last = static_cast<int*>(g_object_get_data(G_OBJECT(download), "lumoba-tenth"));
-    if (last && *last == tenth) return;
-    if (!last) {
-        last = g_new0(int, 1);
-        g_object_set_data_full(G_OBJECT(download), "lumoba-tenth", last, g_free);
+    // The process ends and its downloads with it: none may stay half written
+    // under its final name.
+    auto items = std::move(items_);
+    for (auto& [id, item] : items) {
+        if (!item->path.empty()) ::unlink(item->path.c_str());
+        webkit_download_cancel(item->download);
     }
-    *last = tenth;
-    g_message("download %s: %d%%", webkit_download_get_destination(download), tenth * 10);
 }
 
-void finished_cb(WebKitDownload* download, gpointer) {
-    g_message("download finished: %s (%" G_GUINT64_FORMAT " bytes)",
-              webkit_download_get_destination(download),
-              webkit_download_get_received_data_length(download));
+void WBDownLoadManager::CancelTab(int tabId) {
+    std::vector<WebKitDownload*> downloads;
+    for (const auto& [id, item] : items_)
+        if (item->owner.tabId == tabId)
+            downloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
+    for (WebKitDownload* download : downloads) {
+        g_message("tab %d went away; its download is cancelled", tabId);
+        webkit_download_cancel(download);
+        g_object_unref(download);
+    }
 }
 
-void failed_cb(WebKitDownload* download, GError* error, gpointer) {
-    g_message("download failed: %s: %s", webkit_download_get_destination(download),
-              error ? error->message : "?");
+fs::path WBDownLoadManager::Folder() const {
+    return folder_.empty() ? UserDownloadFolder() : folder_;
 }
 
-}  // namespace
+WBDownLoadManager::Item* WBDownLoadManager::ItemOf(WebKitDownload* download) {
+    const auto id = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(download), kIdKey));
+    const auto it = items_.find(id);
+    return it == items_.end() ? nullptr : it->second.get();
+}
+
+void WBDownLoadManager::Remove(std::uint64_t id) { items_.erase(id); }
 
 void WBDownLoadManager::download_started_cb(WebKitWebContext*, WebKitDownload* download,
                                             gpointer self) {
+    auto* m = static_cast<WBDownLoadManager*>(self);
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    const std::optional<DownloadOwner> owner = view && m->owners_ ? m->owners_(view) : std::nullopt;
+    if (!owner) {
+        // Nobody could be told or asked about it.
+        g_message("download without a tab refused");
+        webkit_download_cancel(download);
+        return;
+    }
+    const std::uint64_t id = m->nextId_++;
+    g_object_set_data(G_OBJECT(download), kIdKey, GSIZE_TO_POINTER(id));
+    m->items_[id] = std::make_unique<Item>(m, id, download, *owner, HadRecentUserGesture(view));
     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), self);
-    g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(progress_cb), nullptr);
-    g_signal_connect(download, "finished", G_CALLBACK(finished_cb), nullptr);
-    g_signal_connect(download, "failed", G_CALLBACK(failed_cb), nullptr);
+    g_signal_connect(download, "received-data", G_CALLBACK(received_data_cb), self);
+    g_signal_connect(download, "failed", G_CALLBACK(failed_cb), self);
+    g_signal_connect(download, "finished", G_CALLBACK(finished_cb), self);
 }
 
 gboolean WBDownLoadManager::decide_destination_cb(WebKitDownload* download, gchar* suggested,
                                                   gpointer self) {
-    auto* manager = static_cast<WBDownLoadManager*>(self);
-    const fs::path folder = manager->folder_.empty() ? UserDownloadFolder() : manager->folder_;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const fs::path target = UniqueDownloadPath(folder, suggested ? suggested : "");
-    char* uri = g_filename_to_uri(target.c_str(), nullptr, nullptr);
-    if (!uri) {
+    auto* m = static_cast<WBDownLoadManager*>(self);
+    Item* item = m->ItemOf(download);
+    if (!item) {
         webkit_download_cancel(download);
         return TRUE;
     }
-    webkit_download_set_allow_overwrite(download, FALSE);
-    webkit_download_set_destination(download, uri);
-    g_message("download to %s", target.c_str());
-    g_free(uri);
+    item->suggested = PlainDownloadName(suggested ? suggested : "");
+    if (item->gesture) {
+        m->StartSaving(*item);
+        return TRUE;
+    }
+    // The page started it on its own: the transfer waits for the user's answer.
+    item->state = Item::State::Asking;
+    item->questionTimer = g_timeout_add_seconds(kQuestionTimeoutS, question_timeout_cb, item);
+    g_message("download of tab %d waits for the user: %s", item->owner.tabId,
+              item->suggested.c_str());
+    m->ReportStarted(*item, true);
     return TRUE;
+}
+
+gboolean WBDownLoadManager::question_timeout_cb(gpointer data) {
+    auto* item = static_cast<Item*>(data);
+    item->questionTimer = 0;
+    g_message("download question of tab %d not answered; refused", item->owner.tabId);
+    webkit_download_cancel(item->download);
+    return G_SOURCE_REMOVE;
+}
+
+void WBDownLoadManager::StartSaving(Item& item) {
+    if (item.questionTimer) {
+        g_source_remove(item.questionTimer);
+        item.questionTimer = 0;
+    }
+    const fs::path folder = Folder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::optional<fs::path> target = ReserveDownloadPath(folder, item.suggested);
+    char* uri = target ? g_filename_to_uri(target->c_str(), nullptr, nullptr) : nullptr;
+    if (!uri) {
+        g_message("download: no file can be made in %s", folder.c_str());
+        if (target) ::unlink(target->c_str());
+        item.state = Item::State::Saving;  // reported as failed by the cancel
+        webkit_download_cancel(item.download);
+        return;
+    }
+    item.path = *target;
+    item.state = Item::State::Saving;
+    // The reserved file is this download's own: the engine replaces it.
+    webkit_download_set_allow_overwrite(item.download, TRUE);
+    webkit_download_set_destination(item.download, uri);
+    g_free(uri);
+    g_message("download of tab %d to %s", item.owner.tabId, item.path.c_str());
+    ReportStarted(item, false);
+}
+
+bool WBDownLoadManager::Decide(int tabId, std::uint64_t id, bool save) {
+    const auto it = items_.find(id);
+    if (it == items_.end() || it->second->owner.tabId != tabId) return false;
+    Item& item = *it->second;
+    if (save) {
+        if (item.state != Item::State::Asking) return false;
+        StartSaving(item);
+        return true;
+    }
+    g_message("download %llu of tab %d cancelled by the user", static_cast<unsigned long long>(id),
+              tabId);
+    webkit_download_cancel(item.download);
+    return true;
+}
+
+void WBDownLoadManager::ReportStarted(const Item& item, bool ask) {
+    Json::Value v(Json::objectValue);
+    v["id"] = Json::UInt64(item.id);
+    v["name"] = item.path.empty() ? item.suggested : item.path.filename().string();
+    v["folder"] = item.path.empty() ? Folder().string() : item.path.parent_path().string();
+    v["ask"] = ask;
+    Platform::SendCopyData(item.owner.frame, P::CD_DOWNLOAD_STARTED,
+                           static_cast<std::uint64_t>(item.owner.tabId), CompactJson(v));
+}
+
+void WBDownLoadManager::ReportProgress(Item& item, bool force) {
+    const gint64 now = g_get_monotonic_time();
+    if (!force && now - item.lastReport < kProgressIntervalUs) return;
+    item.lastReport = now;
+    Json::Value v(Json::objectValue);
+    v["id"] = Json::UInt64(item.id);
+    v["received"] = Json::UInt64(webkit_download_get_received_data_length(item.download));
+    WebKitURIResponse* response = webkit_download_get_response(item.download);
+    v["total"] = Json::UInt64(response ? webkit_uri_response_get_content_length(response) : 0);
+    Platform::SendCopyData(item.owner.frame, P::CD_DOWNLOAD_PROGRESS,
+                           static_cast<std::uint64_t>(item.owner.tabId), CompactJson(v));
+}
+
+void WBDownLoadManager::received_data_cb(WebKitDownload* download, guint64, gpointer self) {
+    auto* m = static_cast<WBDownLoadManager*>(self);
+    if (Item* item = m->ItemOf(download); item && item->state == Item::State::Saving)
+        m->ReportProgress(*item, false);
+}
+
+void WBDownLoadManager::failed_cb(WebKitDownload* download, GError* error, gpointer self) {
+    auto* m = static_cast<WBDownLoadManager*>(self);
+    Item* item = m->ItemOf(download);
+    if (!item || item->failed) return;
+    item->failed = true;
+    // Whatever arrived stays out of the reserved name: a partial file is no file.
+    if (!item->path.empty()) ::unlink(item->path.c_str());
+    const bool cancelled = error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                    WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+    g_message("download %s of tab %d failed: %s", item->suggested.c_str(), item->owner.tabId,
+              error ? error->message : "?");
+    Json::Value v(Json::objectValue);
+    v["id"] = Json::UInt64(item->id);
+    v["ok"] = false;
+    v["name"] = item->path.empty() ? item->suggested : item->path.filename().string();
+    v["error"] = cancelled ? "cancelled" : (error ? error->message : "failed");
+    Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
+                           static_cast<std::uint64_t>(item->owner.tabId), CompactJson(v));
+}
+
+namespace {
+
+// The engine ends a transfer whose connection closed early as if it were whole;
+// with a plain (not re-encoded) body its announced length tells.
+bool EndedEarly(WebKitDownload* download) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (!response) return false;
+    const guint64 announced = webkit_uri_response_get_content_length(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* encoding =
+        headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+    if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return false;
+    return announced > 0 && webkit_download_get_received_data_length(download) < announced;
+}
+
+}  // namespace
+
+void WBDownLoadManager::finished_cb(WebKitDownload* download, gpointer self) {
+    auto* m = static_cast<WBDownLoadManager*>(self);
+    Item* item = m->ItemOf(download);
+    if (!item) return;
+    if (!item->failed && EndedEarly(download)) {
+        GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
+                                            "the connection closed before the whole file came");
+        failed_cb(download, error, self);
+        g_error_free(error);
+    }
+    if (!item->failed) {
+        m->ReportProgress(*item, true);
+        g_message("download finished: %s (%" G_GUINT64_FORMAT " bytes)", item->path.c_str(),
+                  webkit_download_get_received_data_length(download));
+        Json::Value v(Json::objectValue);
+        v["id"] = Json::UInt64(item->id);
+        v["ok"] = true;
+        v["name"] = item->path.filename().string();
+        v["error"] = "";
+        Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
+                               static_cast<std::uint64_t>(item->owner.tabId), CompactJson(v));
+    }
+    m->Remove(item->id);
 }
 
 }  // namespace Lumoba::Web

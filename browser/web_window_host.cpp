@@ -39,4 +39,11 @@ _New_ActiveCoreImpl* WebWindowHost::Find(int tabId) const {
     return nullptr;
 }
 
+_New_ActiveCoreImpl* WebWindowHost::FindByView(WebKitWebView* view) const {
+    for (const auto& [handle, core] : windows_) {
+        if (view && core->view() == view) return core.get();
+    }
+    return nullptr;
+}
+
 }  // namespace Lumoba::Web

@@ -22,6 +22,8 @@ class WebWindowHost {
 
     // The live window of `tabId` (the first made), or nullptr.
     _New_ActiveCoreImpl* Find(int tabId) const;
+    // The live window showing `view`, or nullptr.
+    _New_ActiveCoreImpl* FindByView(WebKitWebView* view) const;
     std::size_t size() const { return windows_.size(); }
 
   private:

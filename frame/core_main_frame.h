@@ -153,6 +153,8 @@ class Core_MainFrame {
     bool ReloadGonePage(int id);
     // Right-click menu of a button (also used by tests).
     Dialog::TabMenuActions MenuActions();
+    // Places the current pages again, after the page area's layout changed.
+    void LayoutPages();
 
   private:
     struct TabPage;  // the PageHost and notice of one tab
@@ -167,7 +169,6 @@ class Core_MainFrame {
     UI::Container* StripOf(const CMyTab* tab) const;
     void SetCurrentLook(int id, bool active);
     void HideWindowOf(int id);
-    void LayoutPages();
     UI::Rect PageRect(UI::Control* pageControl) const;
     TabPage* PageOf(int id);
     void OnPageGone(int id);

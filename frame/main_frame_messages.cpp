@@ -245,6 +245,9 @@ void CMainFrame::BuildPageCommandTable() {
             SettingsPageHandler::Apply(*this, bossKey_.get(), tab, PayloadText(payload));
             return 0;
         });
+    // Download reports belong to the download bar.
+    for (WPARAM code : {P::CD_DOWNLOAD_STARTED, P::CD_DOWNLOAD_PROGRESS, P::CD_DOWNLOAD_DONE})
+        add(code, Reply::FirstZero, later);
 }
 
 bool CMainFrame::SetMessageHandler(UINT msg, MessageHandler handler) {

@@ -14,6 +14,7 @@
 #include "dialogs/my_message_box.h"
 #include "frame/bridge_requests.h"
 #include "frame/core_main_frame.h"
+#include "frame/download_bar.h"
 #include "frame/main_frame.h"
 #include "frame/spare_browser.h"
 #include "platform/message_bus.h"
@@ -62,6 +63,12 @@ class HomeFrame {
                 return started;
             });
         tabs_->Install();
+        DownloadBarHooks downloadHooks;
+        downloadHooks.isRegistered = [this](int tabId) { return tabs_->IsRegistered(tabId); };
+        downloadHooks.tabWindow = [this](int tabId) { return tabs_->TabWindow(tabId); };
+        downloadHooks.relayout = [this] { tabs_->LayoutPages(); };
+        downloads_ = std::make_unique<DownloadBar>(*frame_, std::move(downloadHooks));
+        downloads_->Install();
         // The spare's window registers like a tab's, but stays hidden until it is
         // given a tab.
         frame_->SetMessageHandler(Protocol::WM_LUMOBA_REGISTER_TAB, [this](WPARAM web, LPARAM l) {
@@ -105,6 +112,7 @@ class HomeFrame {
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<SpareBrowser> spare_;
     std::unique_ptr<Core_MainFrame> tabs_;  // goes before the frame
+    std::unique_ptr<DownloadBar> downloads_;  // goes before the tabs
 };
 
 gboolean OnTerminate_cb(gpointer frame) {

@@ -158,4 +158,12 @@ inline constexpr int kSpareTabId = 5;
 // answered 1 when taken. The window then registers again with the new tab id.
 inline constexpr WPARAM CD_WEB_ADOPT_TAB = 1100;
 
+// Downloads of a tab's pages, reported to the main frame (dwData the tab id, the
+// payload compact JSON; "id" numbers the download within its browser process).
+inline constexpr WPARAM CD_DOWNLOAD_STARTED = 1120;   // {"id","name","folder","ask"}
+inline constexpr WPARAM CD_DOWNLOAD_PROGRESS = 1121;  // {"id","received","total"}; total 0 unknown
+inline constexpr WPARAM CD_DOWNLOAD_DONE = 1122;      // {"id","ok","name","error"}
+// To a tab's web window: dwData the download id, payload "save" or "cancel".
+inline constexpr WPARAM CD_WEB_DOWNLOAD_DECISION = 1123;
+
 }  // namespace Lumoba::Protocol

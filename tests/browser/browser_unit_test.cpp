@@ -264,6 +264,52 @@ TEST(DownloadTest, UniqueNamesStayInTheFolder) {
     fs::remove_all(dir);
 }
 
+TEST(DownloadTest, SuggestedNamesBecomePlainFileNames) {
+    struct Case {
+        std::string suggested;
+        std::string plain;
+    };
+    std::string cjk;
+    for (int i = 0; i < 80; ++i) cjk += "游";  // 3 bytes each
+    const Case cases[] = {
+        {"game.zip", "game.zip"},
+        {"dir\\sub\\x.exe", "x.exe"},
+        {"a\nb\tc.txt", "a_b_c.txt"},
+        {std::string("cut\0.exe", 8), "cut"},
+        {".", "download"},
+        {"/", "download"},
+        {cjk + ".zip", cjk.substr(cjk.size() - 195) + ".zip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suggested);
+        const std::string plain = PlainDownloadName(c.suggested);
+        EXPECT_EQ(plain, c.plain);
+        EXPECT_LE(plain.size(), 200u);
+        EXPECT_TRUE(g_utf8_validate(plain.data(), static_cast<gssize>(plain.size()), nullptr));
+    }
+}
+
+TEST(DownloadTest, ReservedNamesAreExclusivePrivateAndNeverReplaceAFile) {
+    char tmpl[] = "/tmp/lumoba_dl_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    std::ofstream(dir / "game (1).zip") << "mine";
+    const auto first = ReserveDownloadPath(dir, "game.zip");
+    const auto second = ReserveDownloadPath(dir, "game.zip");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, dir / "game.zip");
+    EXPECT_EQ(*second, dir / "game (2).zip");
+    EXPECT_EQ(fs::file_size(*first), 0u);
+    EXPECT_EQ(fs::status(*first).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::ifstream kept(dir / "game (1).zip");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    // A folder that cannot take a file gives no name rather than another folder.
+    EXPECT_FALSE(ReserveDownloadPath(dir / "missing", "x.bin"));
+    EXPECT_EQ(ReserveDownloadPath(dir, "../x.bin")->parent_path(), dir);
+    fs::remove_all(dir);
+}
+
 TEST(PageGoneTest, EscapesTheAddressAndLinksOnlyWebAddresses) {
     const std::string html = PageGoneHtml("http://x/\"><script>alert(1)</script>");
     EXPECT_EQ(html.find("<script>"), std::string::npos);
