@@ -4,29 +4,57 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
+#include "platform/damaged_file.h"
+#include "stores/markup_scan.h"
 #include "stores/store_log.h"
 
 namespace Lumoba::Utils {
 
 namespace pt = boost::property_tree;
 
-std::optional<pt::ptree> ReadPropertyTreeFile(const std::filesystem::path& path) {
+StoreFileRead ReadStoreFile(const std::filesystem::path& path) {
+    StoreFileRead result;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    if (!std::filesystem::exists(path, ec)) return result;
+    result.state = StoreFileState::Damaged;
     auto content = Platform::ReadWholeFile(path, kMaxStoreFileBytes);
     if (!content) {
-        LogStoreNotice("cannot read store file", path.string());
-        return std::nullopt;
+        LogStoreNotice("cannot read store file (unreadable or too large)", path.string());
+        return result;
+    }
+    const MarkupScan scan = ScanMarkup(*content);
+    if (scan.maxDepth > kMaxStoreNesting) {
+        LogStoreNotice("refusing store file nested too deeply", path.string());
+        return result;
+    }
+    if (!scan.hasContent) {
+        result.state = StoreFileState::Missing;
+        return result;
     }
     std::istringstream in(*content);
-    pt::ptree tree;
     try {
-        pt::read_xml(in, tree);
+        pt::read_xml(in, result.tree);
     } catch (const pt::ptree_error& e) {
-        LogStoreNotice("ignoring malformed store file", path.string() + ": " + e.what());
-        return std::nullopt;
+        LogStoreNotice("malformed store file", path.string() + ": " + e.what());
+        result.tree.clear();
+        return result;
     }
-    return tree;
+    result.state = StoreFileState::Read;
+    return result;
+}
+
+std::optional<pt::ptree> LoadStoreTree(const std::filesystem::path& path, std::string_view rootName,
+                                       bool& mustNotOverwrite) {
+    StoreFileRead read = ReadStoreFile(path);
+    if (read.state == StoreFileState::Missing) return std::nullopt;
+    if (read.state == StoreFileState::Read) {
+        if (read.tree.size() == 1 && read.tree.front().first == rootName) {
+            return std::move(read.tree);
+        }
+        LogStoreNotice("store file has an unexpected root element", path.string());
+    }
+    if (!Platform::KeepDamagedFileAside(path)) mustNotOverwrite = true;
+    return std::nullopt;
 }
 
 bool WritePropertyTreeFile(const std::filesystem::path& path, const pt::ptree& tree) {
