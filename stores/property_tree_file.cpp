@@ -45,15 +45,29 @@ StoreFileRead ReadStoreFile(const std::filesystem::path& path) {
 
 std::optional<pt::ptree> LoadStoreTree(const std::filesystem::path& path, std::string_view rootName,
                                        bool& mustNotOverwrite) {
+    mustNotOverwrite = false;
     StoreFileRead read = ReadStoreFile(path);
     if (read.state == StoreFileState::Missing) return std::nullopt;
     if (read.state == StoreFileState::Read) {
-        if (read.tree.size() == 1 && read.tree.front().first == rootName) {
-            return std::move(read.tree);
+        // Comments around the root element are allowed.
+        std::size_t elements = 0;
+        bool rootFound = false;
+        for (const auto& [name, child] : read.tree) {
+            if (IsSpecialTreeNode(name)) continue;
+            ++elements;
+            rootFound = rootFound || name == rootName;
         }
+        if (elements == 1 && rootFound) return std::move(read.tree);
         LogStoreNotice("store file has an unexpected root element", path.string());
     }
-    if (!Platform::KeepDamagedFileAside(path)) mustNotOverwrite = true;
+    if (!Platform::KeepDamagedFileAside(path)) {
+        // Another process may have moved it aside first; only a file still in
+        // place needs protecting.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+            mustNotOverwrite = true;
+        }
+    }
     return std::nullopt;
 }
 

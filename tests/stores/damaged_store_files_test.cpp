@@ -181,6 +181,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedStoreFileTest,
 
 class FreshStoreFileTest : public Testing::TempXdgFolder {};
 
+// A comment around the root is no damage: the file is read, not kept aside.
+TEST_F(FreshStoreFileTest, CommentsAroundTheRootAreFine) {
+    const fs::path settings = root_ / "data" / "Lumoba" / "settings.xml";
+    WriteFile(settings,
+              "<?xml version=\"1.0\"?>\n<!-- mine -->\n<user><settings><int><bossKey>7"
+              "</bossKey></int></settings></user>\n<!-- end -->\n");
+    CSettingPropertyTreeMgr store(settings);
+    int boss = 0;
+    EXPECT_TRUE(GetSettingInt("bossKey", boss, store.Table()));
+    EXPECT_EQ(boss, 7);
+    for (const auto& entry : fs::directory_iterator(settings.parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "settings.xml");
+    }
+}
+
 TEST_F(FreshStoreFileTest, EmptyStoresWriteTheirRootElement) {
     const fs::path settings = root_ / "data" / "Lumoba" / "settings.xml";
     const fs::path users = root_ / "data" / "Lumoba" / "users.xml";
