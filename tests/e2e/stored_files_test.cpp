@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <tuple>
 
 #include "tests/e2e/e2e_support.h"
 
@@ -90,6 +91,32 @@ TEST_F(StoredFilesTest, DeeplyNestedSettingsAreKeptAsideAndTheNextStartIsClean) 
     ASSERT_NO_FATAL_FAILURE(RunOnce("second.log"));
     EXPECT_EQ(AsideFiles().size(), 1u);
     EXPECT_EQ(ReadAll(home_.path() / "second.log").find("damaged"), std::string::npos);
+}
+
+// Whatever the program does with a damaged users.xml and registry.ini at start
+// (leave them, or keep them aside before writing), their content survives.
+TEST_F(StoredFilesTest, DamagedUsersAndRegistryAreNeverOverwritten) {
+    const std::string users = Nested(100000);
+    const std::string registry("[HKEY_CURRENT_USER\\Softw\xff\x00\x01garbage", 28);
+    const fs::path configFolder = home_.path() / "config" / "Lumoba";
+    fs::create_directories(DataFolder());
+    fs::create_directories(configFolder);
+    { std::ofstream(DataFolder() / "users.xml", std::ios::binary) << users; }
+    { std::ofstream(configFolder / "registry.ini", std::ios::binary) << registry; }
+
+    ASSERT_NO_FATAL_FAILURE(RunOnce("box.log"));
+    for (const auto& [folder, name, content] :
+         {std::tuple{DataFolder(), std::string("users.xml"), users},
+          std::tuple{configFolder, std::string("registry.ini"), registry}}) {
+        bool survived = ReadAll(folder / name) == content;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string file = entry.path().filename().string();
+            if (file.starts_with(name + ".damaged-")) {
+                survived = survived || ReadAll(entry.path()) == content;
+            }
+        }
+        EXPECT_TRUE(survived) << name << " was overwritten";
+    }
 }
 
 TEST_F(StoredFilesTest, WebDataFoldersArePrivate) {
