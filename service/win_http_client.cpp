@@ -169,6 +169,8 @@ void WinHttpClient::ResetResponse() {
     bodyLength_ = 0;
     bodyFailed_ = false;
     bodyFailureText_.clear();
+    secureHopSeen_ = false;
+    insecureHopRefused_ = false;
     responseFile_.reset();
     streamedHtmlOpen_ = false;
     streamedHtmlClose_ = false;
@@ -191,6 +193,20 @@ std::size_t WinHttpClient::WriteHeader_cb(char* data, std::size_t size, std::siz
     if (client->responseHeader_.size() + bytes > (1u << 20)) return 0;  // absurd header block
     client->responseHeader_.append(line);
     return bytes;
+}
+
+int WinHttpClient::BeforeRequest_cb(void* self, char*, char*, int, int) {
+    auto* client = static_cast<WinHttpClient*>(self);
+    char* scheme = nullptr;
+    curl_easy_getinfo(AsCurl(client->session_), CURLINFO_SCHEME, &scheme);
+    const bool secure = scheme != nullptr && Poco::icompare(std::string(scheme), "https") == 0;
+    if (secure) {
+        client->secureHopSeen_ = true;
+    } else if (client->secureHopSeen_) {
+        client->insecureHopRefused_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 std::size_t WinHttpClient::WriteBody_cb(char* data, std::size_t size, std::size_t count,
@@ -364,6 +380,9 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
     // and its reply to anyone on the way.
     const bool secure = StartsWithNoCase(requestUrl_, "https:");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    // The same rule for a chain that reaches https on the way: each hop is checked.
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &WinHttpClient::BeforeRequest_cb);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // Offer every encoding the transport can decode and decode the body, so callers
@@ -470,7 +489,9 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
 
     if (code != CURLE_OK) {
         if (responseFile_) responseFile_->Discard();
-        if (bodyFailed_) {
+        if (insecureHopRefused_) {
+            Fail(HttpError::kSecureFailure, "redirect from https to http refused");
+        } else if (bodyFailed_) {
             Fail(HttpError::kNotEnoughMemory, bodyFailureText_);
         } else {
             Fail(ErrorForCurlCode(code),

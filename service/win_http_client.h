@@ -123,6 +123,8 @@ class WinHttpClient {
 
     static std::size_t WriteBody_cb(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t WriteHeader_cb(char* data, std::size_t size, std::size_t count, void* self);
+    static int BeforeRequest_cb(void* self, char* remoteIp, char* localIp, int remotePort,
+                                int localPort);
 
     void* session_ = nullptr;  // the curl easy handle, opened on first use
     bool requireValidSsl_ = false;
@@ -135,6 +137,9 @@ class WinHttpClient {
     std::uint32_t responseByteCountReceived_ = 0;
     std::size_t bodyLength_ = 0;
     bool bodyFailed_ = false;
+    // A hop of the current request went over https; a later plain http hop is refused.
+    bool secureHopSeen_ = false;
+    bool insecureHopRefused_ = false;
     std::string bodyFailureText_;
     ProgressCallback progressCallback_;
     ByteProgressCallback byteProgressCallback_;

@@ -372,6 +372,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, RedirectSchemeTest,
                                                         HttpFixture::Scheme::kHttp, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A chain that starts on plain http but reaches https may not drop back to http.
+TEST(RedirectChainTest, HttpsInTheMiddleForbidsALaterHttpHop) {
+    std::atomic<int> lastHits{0};
+    HttpFixture last([&](HTTPServerRequest&, HTTPServerResponse& response) {
+        ++lastHits;
+        Reply(response, "arrived");
+    });
+    const std::string lastUrl = last.Url("/end");
+    HttpFixture middle(
+        [&](HTTPServerRequest&, HTTPServerResponse& response) {
+            response.redirect(lastUrl, Poco::Net::HTTPResponse::HTTP_FOUND);
+        },
+        HttpFixture::Scheme::kHttps);
+    const std::string middleUrl = middle.Url("/middle");
+    HttpFixture first([&](HTTPServerRequest&, HTTPServerResponse& response) {
+        response.redirect(middleUrl, Poco::Net::HTTPResponse::HTTP_FOUND);
+    });
+
+    WinHttpClient client(first.Url("/start"));
+    EXPECT_FALSE(client.SendHttpRequest("GET"));
+    EXPECT_EQ(client.GetLastError(), HttpError::kSecureFailure) << client.GetLastErrorText();
+    EXPECT_EQ(lastHits.load(), 0);
+}
+
 struct StreamCase {
     const char* name;
     std::string body;
