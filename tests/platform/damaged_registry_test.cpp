@@ -26,8 +26,8 @@ struct BadRegistry {
 class DamagedRegistryTest : public ::testing::TestWithParam<BadRegistry> {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lumoba_registry_damaged_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "lumoba_registry_damaged_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
         ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         ::setenv("XDG_DATA_HOME", dir_.c_str(), 1);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/atomic_file.h"
 
@@ -22,8 +23,8 @@ struct FolderCase {
 class OwnerOnlyDirectoryTest : public ::testing::TestWithParam<FolderCase> {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/lumoba_private_dir_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        std::string tmpl = (fs::temp_directory_path() / "lumoba_private_dir_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -60,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OwnerOnlyDirectoryTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OwnerOnlyDirectoryFailureTest, AFileInTheWayIsAFailure) {
-    char tmpl[] = "/tmp/lumoba_private_dir_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    std::string tmpl = (fs::temp_directory_path() / "lumoba_private_dir_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl;
     ASSERT_TRUE(WriteFileAtomically(dir / "web", "not a folder"));
     EXPECT_FALSE(EnsureOwnerOnlyDirectory(dir / "web"));
