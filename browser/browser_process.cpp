@@ -20,6 +20,7 @@
 #include "browser/wb_down_load_manager.h"
 #include "browser/web_view_settings.h"
 #include "browser/web_window_host.h"
+#include "platform/atomic_file.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 
@@ -34,6 +35,9 @@ namespace {
 GObjectPtr<WebKitWebContext> MakeWebContext() {
     const auto base = Platform::ProgramDataFolder() / "web";
     const auto cache = Platform::ProgramDataFolder() / "web-cache";
+    // Made here, private like the data folder: the engine would create them 0755.
+    Platform::EnsureOwnerOnlyDirectory(base);
+    Platform::EnsureOwnerOnlyDirectory(cache);
     GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     GObjectPtr<WebKitWebContext> context(

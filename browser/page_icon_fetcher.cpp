@@ -50,7 +50,7 @@ std::optional<fs::path> FetchPageIcon(const std::string& iconUrl, const fs::path
     const fs::path target = folder / name;
     const fs::path temp = folder / TempName(name);
     std::error_code ec;
-    bool ok = Service::HttpDownloadToFile(iconUrl, temp.string());
+    bool ok = Service::HttpDownloadToFile(iconUrl, temp.string(), kMaxIconFileBytes);
     if (ok) {
         const auto size = fs::file_size(temp, ec);
         ok = !ec && size > 0 && size <= kMaxIconFileBytes && DecodesAsImage(temp);

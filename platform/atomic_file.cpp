@@ -44,6 +44,14 @@ bool EnsurePrivateDirectory(const std::filesystem::path& dir) {
     return std::filesystem::is_directory(dir, ec);
 }
 
+bool EnsureOwnerOnlyDirectory(const std::filesystem::path& dir) {
+    if (!EnsurePrivateDirectory(dir)) return false;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    if ((st.st_mode & 0077) == 0) return true;
+    return ::chmod(dir.c_str(), st.st_mode & 0700) == 0;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view content) {
     const auto dir = path.parent_path();
     if (!EnsurePrivateDirectory(dir)) return false;
@@ -61,6 +69,54 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     }
     ::unlink(tmpl.c_str());
     return false;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target) : target_(std::move(target)) {
+    const auto dir = target_.parent_path();
+    if (!EnsurePrivateDirectory(dir)) return;
+    tempPath_ = (dir.empty() ? std::string(".") : dir.string()) + "/." +
+                target_.filename().string() + ".XXXXXX";
+    fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        tempPath_.clear();
+    } else if (::fchmod(fd_, 0600) != 0) {
+        Discard();
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Write(std::string_view data) {
+    if (fd_ < 0) return false;
+    if (!WriteAll(fd_, data)) return false;
+    size_ += data.size();
+    return true;
+}
+
+bool AtomicFileWriter::Commit() {
+    if (fd_ < 0) return false;
+    bool ok = ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (ok && ::rename(tempPath_.c_str(), target_.c_str()) == 0) {
+        tempPath_.clear();
+        SyncDirectory(target_.parent_path());
+        return true;
+    }
+    ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+    return false;
+}
+
+void AtomicFileWriter::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.empty()) {
+        ::unlink(tempPath_.c_str());
+        tempPath_.clear();
+    }
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/damaged_file.h"
 #include "platform/paths.h"
 
 namespace Lumoba::Platform {
@@ -140,17 +141,35 @@ std::string GroupName(RegistryRoot root, const std::vector<std::string>& segment
     return out;
 }
 
-KeyFilePtr LoadStore() {
-    KeyFilePtr file(g_key_file_new());
-    auto content = ReadWholeFile(RegistryFilePath(), kMaxFileBytes);
-    if (content && !content->empty()) {
-        if (!g_key_file_load_from_data(file.get(), content->data(), content->size(),
-                                       G_KEY_FILE_NONE, nullptr)) {
-            // A damaged file reads as an empty registry.
-            file.reset(g_key_file_new());
-        }
+// The store as read, and whether the file on disk could not be understood.
+struct LoadedStore {
+    KeyFilePtr file;
+    bool damaged = false;
+};
+
+LoadedStore LoadStore() {
+    LoadedStore store{KeyFilePtr(g_key_file_new())};
+    const auto path = RegistryFilePath();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return store;
+    auto content = ReadWholeFile(path, kMaxFileBytes);
+    if (!content) {
+        store.damaged = true;  // unreadable or larger than any registry the program writes
+    } else if (!content->empty() &&
+               !g_key_file_load_from_data(store.file.get(), content->data(), content->size(),
+                                          G_KEY_FILE_NONE, nullptr)) {
+        store.damaged = true;
+        store.file.reset(g_key_file_new());
     }
-    return file;
+    if (store.damaged) {
+        // Reads see an empty registry; the first change keeps the file aside.
+        static std::once_flag logged;
+        std::call_once(logged, [&] {
+            std::fprintf(stderr, "lumoba: registry file %s is damaged; reading it as empty\n",
+                         path.c_str());
+        });
+    }
+    return store;
 }
 
 bool SaveStore(GKeyFile* file) {
@@ -215,17 +234,20 @@ bool Modify(const std::function<bool(GKeyFile*)>& change) {
     std::lock_guard guard(ProcessMutex());
     ProgramConfigFolder();
     FileLock lock(LockFilePath(), true);
-    KeyFilePtr file = LoadStore();
-    if (!change(file.get())) return false;
-    return SaveStore(file.get());
+    LoadedStore store = LoadStore();
+    if (!change(store.file.get())) return false;
+    // A damaged file is never overwritten: it is kept aside first, and when that
+    // fails the change is refused.
+    if (store.damaged && !KeepDamagedFileAside(RegistryFilePath())) return false;
+    return SaveStore(store.file.get());
 }
 
 template <class Fn>
 auto Inspect(Fn&& fn) {
     std::lock_guard guard(ProcessMutex());
     FileLock lock(LockFilePath(), false);
-    KeyFilePtr file = LoadStore();
-    return fn(file.get());
+    LoadedStore store = LoadStore();
+    return fn(store.file.get());
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 // Everything lives in one file, ProgramConfigFolder()/"registry.ini". Each call
 // reads the file afresh and each change replaces it atomically (mode 0600) under
 // an exclusive lock on a side file, so threads and the program's other processes
-// (the browser and the updater) see each other's writes. A damaged or unreadable
-// file reads as an empty registry.
+// (the browser and the updater) see each other's writes. A damaged, unreadable or
+// oversized file reads as an empty registry; the first change keeps it aside
+// (platform/damaged_file.h) instead of overwriting it.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

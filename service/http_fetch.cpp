@@ -53,6 +53,13 @@ std::string HostOfUrl(std::string_view url) {
     }
     std::string_view host = url.substr(0, url.find('/'));
     host = host.substr(0, std::min(host.size(), kMaxHostLength));
+    if (host.starts_with('[')) {
+        // An IPv6 literal: its colons are not a port separator.
+        const auto close = host.find(']');
+        return close == std::string_view::npos || close == 1
+                   ? std::string()
+                   : std::string(host.substr(0, close + 1));
+    }
     host = host.substr(0, host.find(':'));
     return std::string(host);
 }
@@ -64,15 +71,19 @@ std::optional<std::string> HttpGetText(std::string_view url) {
     client.SetTimeouts(0, kServiceTimeoutMs, kServiceTimeoutMs, kServiceTimeoutMs);
     client.SetAdditionalRequestHeaders(TextRequestHeaders(host));
     client.SetMaxResponseBytes(kMaxTextReplyBytes);
+    client.SetRequireValidSsl(true);
     if (!client.SendHttpRequest("GET")) return std::nullopt;
     return client.GetResponseContent();
 }
 
-bool HttpDownloadToFile(std::string_view url, const std::string& path) {
+bool HttpDownloadToFile(std::string_view url, const std::string& path, std::size_t maxBytes) {
     if (HostOfUrl(url).empty()) return false;
     WinHttpClient client{std::string(url)};
     client.SetTimeouts(0, kServiceTimeoutMs, kServiceTimeoutMs, kServiceTimeoutMs);
     client.SetAdditionalRequestHeaders(std::string(kDownloadRequestHeaders));
+    client.SetRequireValidSsl(true);
+    client.SetMaxResponseBytes(maxBytes);
+    client.SetResponseFile(path);
     if (!client.SendHttpRequest("GET")) return false;
     const std::string& status = client.GetStatusCode();
     if (status == "404" || status == "503") return false;

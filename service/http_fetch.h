@@ -11,17 +11,28 @@ namespace Lumoba::Service {
 // runaway server cannot exhaust memory or overflow a message to the frame.
 inline constexpr std::size_t kMaxTextReplyBytes = 8u << 20;
 
+// Largest file `HttpDownloadToFile` writes unless its caller sets a limit.
+inline constexpr std::size_t kMaxDownloadFileBytes = std::size_t{1} << 30;
+
 // The host part of a URL ("http://host:port/path" gives "host"), without a port,
-// at most 255 characters. Empty when the URL has no host, for example "http:///path".
+// at most 255 characters; an IPv6 literal keeps its brackets ("http://[::1]:80/"
+// gives "[::1]"), as a Host header needs them. Empty when the URL has no host,
+// for example "http:///path".
 std::string HostOfUrl(std::string_view url);
 
+// These are the program's own requests: https certificates are verified against
+// the system's trusted authorities, and a redirect from https to http is refused.
+
 // GETs `url` and returns the body as UTF-8 text, or nothing on any failure
-// (empty host, transport error, incomplete HTML page, reply over the limit).
+// (empty host, transport error, certificate refused, incomplete HTML page, reply
+// over the limit).
 std::optional<std::string> HttpGetText(std::string_view url);
 
-// GETs `url` and stores the raw body in `path`. Fails for an empty host, a failed
-// transfer, the statuses 404 and 503, or an empty body; any other status (500
-// included) saves what the server sent.
-bool HttpDownloadToFile(std::string_view url, const std::string& path);
+// GETs `url` and streams the raw body into `path` (a private temporary file put
+// in place atomically, never a partial file). Fails for an empty host, a failed
+// transfer, a body over `maxBytes`, the statuses 404 and 503, or an empty body;
+// any other status (500 included) saves what the server sent.
+bool HttpDownloadToFile(std::string_view url, const std::string& path,
+                        std::size_t maxBytes = kMaxDownloadFileBytes);
 
 }  // namespace Lumoba::Service

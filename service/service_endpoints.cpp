@@ -12,12 +12,17 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 namespace Lumoba::Service {
 
 namespace {
+
+// Largest service.conf that is read; a few lines are all it ever holds.
+constexpr std::size_t kMaxServiceConfigBytes = 64u << 10;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -63,9 +68,18 @@ SearchOverrides ReadConfigFile(const std::filesystem::path& file, ServiceEndpoin
     SearchOverrides search;
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return search;
+    // The file is the user's own and never written by the program, so a bad one
+    // is left where it is and only ignored.
+    const auto content = Platform::ReadWholeFile(file, kMaxServiceConfigBytes);
+    if (!content) {
+        std::fprintf(stderr, "lumoba: ignoring %s: unreadable or larger than %zu bytes\n",
+                     file.c_str(), kMaxServiceConfigBytes);
+        return search;
+    }
+    std::istringstream in(*content);
     boost::property_tree::ptree tree;
     try {
-        boost::property_tree::ini_parser::read_ini(file.string(), tree);
+        boost::property_tree::ini_parser::read_ini(in, tree);
     } catch (const boost::property_tree::ptree_error& e) {
         std::fprintf(stderr, "lumoba: ignoring unreadable %s: %s\n", file.c_str(), e.what());
         return search;

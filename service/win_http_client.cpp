@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -147,8 +148,10 @@ void WinHttpClient::SetByteProgressCallback(ByteProgressCallback callback) {
 void WinHttpClient::SetMaxResponseBytes(std::size_t maxBytes) {
     maxResponseBytes_ = std::max<std::size_t>(maxBytes, 1);
 }
+void WinHttpClient::SetResponseFile(std::string path) { responseFilePath_ = std::move(path); }
 
 std::string_view WinHttpClient::GetRawResponseBytes() const {
+    if (responseFile_) return {};  // the body went to the response file
     return {responseBytes_.data(), bodyLength_};
 }
 
@@ -165,6 +168,13 @@ void WinHttpClient::ResetResponse() {
     responseByteCountReceived_ = 0;
     bodyLength_ = 0;
     bodyFailed_ = false;
+    bodyFailureText_.clear();
+    secureHopSeen_ = false;
+    insecureHopRefused_ = false;
+    responseFile_.reset();
+    streamedHtmlOpen_ = false;
+    streamedHtmlClose_ = false;
+    streamTail_.clear();
     responseByteCount_ = 0;
     responseCookies_.clear();
     statusCode_.clear();
@@ -185,15 +195,56 @@ std::size_t WinHttpClient::WriteHeader_cb(char* data, std::size_t size, std::siz
     return bytes;
 }
 
+int WinHttpClient::BeforeRequest_cb(void* self, char*, char*, int, int) {
+    auto* client = static_cast<WinHttpClient*>(self);
+    char* scheme = nullptr;
+    curl_easy_getinfo(AsCurl(client->session_), CURLINFO_SCHEME, &scheme);
+    const bool secure = scheme != nullptr && Poco::icompare(std::string(scheme), "https") == 0;
+    if (secure) {
+        client->secureHopSeen_ = true;
+    } else if (client->secureHopSeen_) {
+        client->insecureHopRefused_ = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
 std::size_t WinHttpClient::WriteBody_cb(char* data, std::size_t size, std::size_t count,
                                         void* self) {
     auto* client = static_cast<WinHttpClient*>(self);
     const std::size_t bytes = size * count;
-    if (!client->AppendBody(data, bytes)) return 0;  // makes the transfer fail
+    const bool kept =
+        client->responseFile_ ? client->StreamBody(data, bytes) : client->AppendBody(data, bytes);
+    if (!kept) return 0;  // makes the transfer fail
     return bytes;
 }
 
-bool WinHttpClient::AppendBody(const char* data, std::size_t size) {
+bool WinHttpClient::StreamBody(const char* data, std::size_t size) {
+    NoteAnnouncedLength();
+    ReportProgress();
+    if (bodyLength_ + size > maxResponseBytes_) {
+        bodyFailed_ = true;
+        bodyFailureText_ = "reply body too large";
+        return false;
+    }
+    if (!responseFile_->Write({data, size})) {
+        bodyFailed_ = true;
+        bodyFailureText_ = "cannot write the response file";
+        return false;
+    }
+    bodyLength_ += size;
+    // The incomplete-page check of a text reply, on the stream: the tail of the
+    // previous chunk joins this one so a tag split between them is found.
+    std::string window = streamTail_;
+    window.append(data, size);
+    streamedHtmlOpen_ = streamedHtmlOpen_ || window.find("<html>") != std::string::npos;
+    streamedHtmlClose_ = streamedHtmlClose_ || window.find("</html>") != std::string::npos;
+    constexpr std::size_t kTailBytes = 6;  // one less than "</html>"
+    streamTail_ = window.substr(window.size() > kTailBytes ? window.size() - kTailBytes : 0);
+    return true;
+}
+
+void WinHttpClient::NoteAnnouncedLength() {
     if (responseByteCount_ == 0) {
         // The announced length is known once the headers are in.
         for (std::string_view line : HeaderLines(responseHeader_)) {
@@ -207,10 +258,15 @@ bool WinHttpClient::AppendBody(const char* data, std::size_t size) {
             }
         }
     }
+}
+
+bool WinHttpClient::AppendBody(const char* data, std::size_t size) {
+    NoteAnnouncedLength();
     ReportProgress();
     const std::size_t needed = bodyLength_ + size;
     if (needed > maxResponseBytes_) {
         bodyFailed_ = true;
+        bodyFailureText_ = "reply body too large";
         return false;
     }
     if (needed > responseBytes_.size()) {
@@ -221,6 +277,7 @@ bool WinHttpClient::AppendBody(const char* data, std::size_t size) {
             responseBytes_.resize(grown, '\0');
         } catch (const std::bad_alloc&) {
             bodyFailed_ = true;
+            bodyFailureText_ = "reply body too large";
             return false;
         }
     }
@@ -319,7 +376,13 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent_.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves https for plain http: that would expose the request
+    // and its reply to anyone on the way.
+    const bool secure = StartsWithNoCase(requestUrl_, "https:");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    // The same rule for a chain that reaches https on the way: each hop is checked.
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &WinHttpClient::BeforeRequest_cb);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     // Offer every encoding the transport can decode and decode the body, so callers
@@ -340,10 +403,11 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stallMs + 999) / 1000));
     }
 
-    if (StartsWithNoCase(requestUrl_, "https:") && !requireValidSsl_) {
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    }
+    // Verification uses the system's trusted authorities (the transport's default
+    // store). Without requireValidSsl, certificate errors are ignored also for an
+    // https address reached through a redirect.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, requireValidSsl_ ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, requireValidSsl_ ? 2L : 0L);
 
     std::vector<NamedHeader> headers;
     for (std::string_view line : HeaderLines(additionalRequestHeaders_)) {
@@ -396,11 +460,20 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    try {
-        responseBytes_.assign(kInitialBufferBytes, '\0');
-    } catch (const std::bad_alloc&) {
-        Fail(HttpError::kNotEnoughMemory, "cannot allocate the body buffer");
-        return false;
+    if (!responseFilePath_.empty()) {
+        responseFile_ = std::make_unique<Platform::AtomicFileWriter>(responseFilePath_);
+        if (!responseFile_->IsOpen()) {
+            responseFile_.reset();
+            Fail(HttpError::kInternalError, "cannot create the response file");
+            return false;
+        }
+    } else {
+        try {
+            responseBytes_.assign(kInitialBufferBytes, '\0');
+        } catch (const std::bad_alloc&) {
+            Fail(HttpError::kNotEnoughMemory, "cannot allocate the body buffer");
+            return false;
+        }
     }
 
     // A header refusal above is only recorded; the transfer decides the outcome.
@@ -415,8 +488,11 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
     ParseResponseHeader();
 
     if (code != CURLE_OK) {
-        if (bodyFailed_) {
-            Fail(HttpError::kNotEnoughMemory, "reply body too large");
+        if (responseFile_) responseFile_->Discard();
+        if (insecureHopRefused_) {
+            Fail(HttpError::kSecureFailure, "redirect from https to http refused");
+        } else if (bodyFailed_) {
+            Fail(HttpError::kNotEnoughMemory, bodyFailureText_);
         } else {
             Fail(ErrorForCurlCode(code),
                  errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(code));
@@ -427,17 +503,29 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
 
     ReportProgress();
     responseByteCountReceived_ = static_cast<std::uint32_t>(bodyLength_);
-    responseContent_ = DecodeToUtf8(GetRawResponseBytes(), responseCharset_);
-
-    if (method == "GET" && responseContent_.find("<html>") != std::string::npos &&
-        responseContent_.find("</html>") == std::string::npos) {
+    bool incompletePage = false;
+    if (responseFile_) {
+        incompletePage = streamedHtmlOpen_ && !streamedHtmlClose_;
+    } else {
+        responseContent_ = DecodeToUtf8(GetRawResponseBytes(), responseCharset_);
+        incompletePage = responseContent_.find("<html>") != std::string::npos &&
+                         responseContent_.find("</html>") == std::string::npos;
+    }
+    if (method == "GET" && incompletePage) {
+        if (responseFile_) responseFile_->Discard();
         Fail(HttpError::kInvalidData, "incomplete HTML page");
         return false;
     }
     return true;
 }
 
-bool WinHttpClient::SaveResponseToFile(const std::string& path) const {
+bool WinHttpClient::SaveResponseToFile(const std::string& path) {
+    if (responseFile_) {
+        if (bodyLength_ == 0 || std::filesystem::path(path) != responseFile_->Target()) {
+            return false;
+        }
+        return responseFile_->Commit();
+    }
     if (responseBytes_.empty() || bodyLength_ == 0) return false;
     return Platform::WriteFileAtomically(path, GetRawResponseBytes());
 }

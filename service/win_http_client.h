@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Lumoba::Platform {
+class AtomicFileWriter;
+}
+
 namespace Lumoba::Service {
 
 // Error values kept in `GetLastError()`; they follow the numbering that callers of
@@ -63,13 +67,23 @@ class WinHttpClient {
     void SetProxyPassword(std::string password);
     void SetAdditionalRequestCookies(std::string cookies);
     void SetDataToSend(const void* data, std::size_t size);
+    // When set, https certificates are verified against the system's trusted
+    // authorities and a failure ends the request (kSecureFailure). Off by default:
+    // then certificate errors are ignored. Either way a redirect from https to
+    // plain http is refused.
     void SetRequireValidSsl(bool require);
     // When set, the charset given here is used instead of the reply's header.
     void SetResponseCharset(std::string charset);
     void SetCharsetFixed(bool fixed);
     void SetProgressCallback(ProgressCallback callback);
     void SetByteProgressCallback(ByteProgressCallback callback);
+    // Limit of the body, in memory or in the response file.
     void SetMaxResponseBytes(std::size_t maxBytes);
+    // Streams the body of the next requests into a temporary file next to `path`
+    // instead of memory; SaveResponseToFile(path) then puts it in place. The text
+    // and raw-byte getters stay empty. An empty path goes back to memory. The file
+    // is only written by SaveResponseToFile with this same path.
+    void SetResponseFile(std::string path);
 
     // Performs the request with "GET" or "POST" (any case). False on any failure;
     // `GetLastError()` tells why.
@@ -94,18 +108,23 @@ class WinHttpClient {
     const std::string& GetLastErrorText() const { return lastErrorText_; }
 
     // Writes the received body to `path` (replaced atomically, mode 0600). False when
-    // nothing was received or the file cannot be written.
-    bool SaveResponseToFile(const std::string& path) const;
+    // nothing was received or the file cannot be written. A body streamed to the
+    // response file is renamed into place (once; `path` must be on its file system).
+    bool SaveResponseToFile(const std::string& path);
 
   private:
     void ResetResponse();
     void ParseResponseHeader();
     bool AppendBody(const char* data, std::size_t size);
+    bool StreamBody(const char* data, std::size_t size);
+    void NoteAnnouncedLength();
     void ReportProgress() const;
     void Fail(std::uint32_t error, std::string text);
 
     static std::size_t WriteBody_cb(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t WriteHeader_cb(char* data, std::size_t size, std::size_t count, void* self);
+    static int BeforeRequest_cb(void* self, char* remoteIp, char* localIp, int remotePort,
+                                int localPort);
 
     void* session_ = nullptr;  // the curl easy handle, opened on first use
     bool requireValidSsl_ = false;
@@ -118,6 +137,10 @@ class WinHttpClient {
     std::uint32_t responseByteCountReceived_ = 0;
     std::size_t bodyLength_ = 0;
     bool bodyFailed_ = false;
+    // A hop of the current request went over https; a later plain http hop is refused.
+    bool secureHopSeen_ = false;
+    bool insecureHopRefused_ = false;
+    std::string bodyFailureText_;
     ProgressCallback progressCallback_;
     ByteProgressCallback byteProgressCallback_;
     std::uint64_t responseByteCount_ = 0;
@@ -139,6 +162,13 @@ class WinHttpClient {
     int sendTimeoutMs_ = 30000;
     int receiveTimeoutMs_ = 30000;
     std::size_t maxResponseBytes_ = kDefaultMaxResponseBytes;
+    std::string responseFilePath_;
+    std::unique_ptr<Platform::AtomicFileWriter> responseFile_;
+    // Whether a streamed body holds "<html>" and "</html>", and its last bytes, so
+    // a tag split across two chunks is still found.
+    bool streamedHtmlOpen_ = false;
+    bool streamedHtmlClose_ = false;
+    std::string streamTail_;
 };
 
 }  // namespace Lumoba::Service

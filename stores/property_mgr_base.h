@@ -23,7 +23,8 @@ class CPropertyMgrBase {
     // the program (defaults, or what was read before the damage); the result only
     // tells whether the whole file was understood.
     virtual bool Load() = 0;
-    // Writes the table to the file; false (the old file left intact) when it fails.
+    // Writes the table to the file; false (the old file left intact) when it fails,
+    // or when the file could not be read and could not be kept aside either.
     virtual bool Save() = 0;
 
     const std::filesystem::path& Path() const { return path_; }
@@ -33,6 +34,8 @@ class CPropertyMgrBase {
   protected:
     std::filesystem::path path_;
     SettingsTable table_;
+    // Set when the file on disk is damaged and still in place: saving would destroy it.
+    bool mustNotOverwrite_ = false;
 };
 
 }  // namespace Lumoba::Utils

@@ -4,29 +4,71 @@
 #include <sstream>
 
 #include "platform/atomic_file.h"
+#include "platform/damaged_file.h"
+#include "stores/markup_scan.h"
 #include "stores/store_log.h"
 
 namespace Lumoba::Utils {
 
 namespace pt = boost::property_tree;
 
-std::optional<pt::ptree> ReadPropertyTreeFile(const std::filesystem::path& path) {
+StoreFileRead ReadStoreFile(const std::filesystem::path& path) {
+    StoreFileRead result;
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    if (!std::filesystem::exists(path, ec)) return result;
+    result.state = StoreFileState::Damaged;
     auto content = Platform::ReadWholeFile(path, kMaxStoreFileBytes);
     if (!content) {
-        LogStoreNotice("cannot read store file", path.string());
-        return std::nullopt;
+        LogStoreNotice("cannot read store file (unreadable or too large)", path.string());
+        return result;
+    }
+    const MarkupScan scan = ScanMarkup(*content);
+    if (scan.maxDepth > kMaxStoreNesting) {
+        LogStoreNotice("refusing store file nested too deeply", path.string());
+        return result;
+    }
+    if (!scan.hasContent) {
+        result.state = StoreFileState::Missing;
+        return result;
     }
     std::istringstream in(*content);
-    pt::ptree tree;
     try {
-        pt::read_xml(in, tree);
+        pt::read_xml(in, result.tree);
     } catch (const pt::ptree_error& e) {
-        LogStoreNotice("ignoring malformed store file", path.string() + ": " + e.what());
-        return std::nullopt;
+        LogStoreNotice("malformed store file", path.string() + ": " + e.what());
+        result.tree.clear();
+        return result;
     }
-    return tree;
+    result.state = StoreFileState::Read;
+    return result;
+}
+
+std::optional<pt::ptree> LoadStoreTree(const std::filesystem::path& path, std::string_view rootName,
+                                       bool& mustNotOverwrite) {
+    mustNotOverwrite = false;
+    StoreFileRead read = ReadStoreFile(path);
+    if (read.state == StoreFileState::Missing) return std::nullopt;
+    if (read.state == StoreFileState::Read) {
+        // Comments around the root element are allowed.
+        std::size_t elements = 0;
+        bool rootFound = false;
+        for (const auto& [name, child] : read.tree) {
+            if (IsSpecialTreeNode(name)) continue;
+            ++elements;
+            rootFound = rootFound || name == rootName;
+        }
+        if (elements == 1 && rootFound) return std::move(read.tree);
+        LogStoreNotice("store file has an unexpected root element", path.string());
+    }
+    if (!Platform::KeepDamagedFileAside(path)) {
+        // Another process may have moved it aside first; only a file still in
+        // place needs protecting.
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+            mustNotOverwrite = true;
+        }
+    }
+    return std::nullopt;
 }
 
 bool WritePropertyTreeFile(const std::filesystem::path& path, const pt::ptree& tree) {

@@ -12,9 +12,30 @@ namespace Lumoba::Utils {
 // Largest store file that is read; anything bigger is treated as damaged.
 inline constexpr std::size_t kMaxStoreFileBytes = 8u << 20;
 
-// Parses the whole file; nullopt when it is missing, unreadable, too large or not
-// well-formed XML (the reason is logged, except for a missing file).
-std::optional<boost::property_tree::ptree> ReadPropertyTreeFile(const std::filesystem::path& path);
+// What reading a store file found.
+enum class StoreFileState {
+    Missing,  // no file, or one holding nothing (white space, only the declaration)
+    Read,     // parsed whole
+    Damaged,  // unreadable, too large, nested too deeply or not well-formed XML
+};
+
+struct StoreFileRead {
+    StoreFileState state = StoreFileState::Missing;
+    boost::property_tree::ptree tree;  // filled when state is Read
+};
+
+// Reads and parses the whole file. Size and nesting are checked before parsing
+// (kMaxStoreFileBytes, kMaxStoreNesting), so no file can exhaust memory or the
+// reader's stack. A damaged file is logged and left where it is.
+StoreFileRead ReadStoreFile(const std::filesystem::path& path);
+
+// The tree of a store file whose single root element is `rootName`; nullopt when
+// there is none. A damaged file, or a well-formed one with another root, is kept
+// aside (platform/damaged_file.h) so that the next save cannot overwrite it; when
+// it cannot be moved, `mustNotOverwrite` is set and the caller must not save.
+std::optional<boost::property_tree::ptree> LoadStoreTree(const std::filesystem::path& path,
+                                                         std::string_view rootName,
+                                                         bool& mustNotOverwrite);
 
 // Writes `tree` as XML and replaces the file atomically; false leaves the old file.
 bool WritePropertyTreeFile(const std::filesystem::path& path,

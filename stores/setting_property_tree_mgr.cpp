@@ -51,7 +51,7 @@ CSettingPropertyTreeMgr::CSettingPropertyTreeMgr(std::filesystem::path path)
 CSettingPropertyTreeMgr::~CSettingPropertyTreeMgr() { Save(); }
 
 bool CSettingPropertyTreeMgr::Load() {
-    auto tree = ReadPropertyTreeFile(path_);
+    auto tree = LoadStoreTree(path_, "user", mustNotOverwrite_);
     if (!tree) return false;
     try {
         if (auto strings = tree->get_child_optional(kStringsPath)) {
@@ -77,6 +77,10 @@ bool CSettingPropertyTreeMgr::Load() {
 }
 
 bool CSettingPropertyTreeMgr::Save() {
+    if (mustNotOverwrite_) {
+        LogStoreNotice("not saving over a damaged settings file", path_.string());
+        return false;
+    }
     pt::ptree strings, integers, booleans;
     for (const auto& [key, value] : table_) {
         if (!IsPlainElementName(key)) {
@@ -94,12 +98,20 @@ bool CSettingPropertyTreeMgr::Save() {
             PutLeaf(integers, key, std::to_string(*u));
         }
     }
+    if (strings.empty() && integers.empty() && booleans.empty()) {
+        // A file needs its root element: an empty table writes the defaults that
+        // loading gives for missing keys.
+        for (std::string_view key : kIntegerSettingKeys) PutLeaf(integers, std::string(key), "0");
+        for (std::string_view key : kBooleanSettingKeys) {
+            PutLeaf(booleans, std::string(key), "false");
+        }
+    }
     pt::ptree settings;
     if (!strings.empty()) settings.add_child("strings", strings);
     if (!integers.empty()) settings.add_child("int", integers);
     if (!booleans.empty()) settings.add_child("bool", booleans);
     pt::ptree tree;
-    if (!settings.empty()) tree.add_child("user.settings", settings);
+    tree.add_child("user.settings", settings);
     return WritePropertyTreeFile(path_, tree);
 }
 

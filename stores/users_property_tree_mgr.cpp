@@ -69,7 +69,7 @@ CUsersPropertyTreeMgr::CUsersPropertyTreeMgr(std::filesystem::path path)
 CUsersPropertyTreeMgr::~CUsersPropertyTreeMgr() { Save(); }
 
 bool CUsersPropertyTreeMgr::Load() {
-    auto tree = ReadPropertyTreeFile(path_);
+    auto tree = LoadStoreTree(path_, "user", mustNotOverwrite_);
     if (!tree) return false;
     try {
         if (auto names = tree->get_child_optional("user.names")) {
@@ -99,6 +99,10 @@ bool CUsersPropertyTreeMgr::Load() {
 }
 
 bool CUsersPropertyTreeMgr::Save() {
+    if (mustNotOverwrite_) {
+        LogStoreNotice("not saving over a damaged users file", path_.string());
+        return false;
+    }
     pt::ptree tree;
     pt::ptree names;
     for (const auto& [userName, value] : table_) {
@@ -116,6 +120,7 @@ bool CUsersPropertyTreeMgr::Save() {
         tree.put("user.last_login.userName", Protect(lastLoginUserName));
         tree.put("user.last_login.password", Protect(lastLoginPassword));
     }
+    if (tree.empty()) tree.put_child("user", pt::ptree());  // the root element, always
     return WritePropertyTreeFile(path_, tree);
 }
 

@@ -51,11 +51,12 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
-HttpFixture::HttpFixture(HttpHandler handler, Scheme scheme) : scheme_(scheme) {
+HttpFixture::HttpFixture(HttpHandler handler, Scheme scheme, std::string host)
+    : scheme_(scheme), host_(std::move(host)) {
     auto params = Poco::AutoPtr<Poco::Net::HTTPServerParams>(new Poco::Net::HTTPServerParams);
     params->setMaxThreads(8);
     params->setKeepAlive(true);
-    const Poco::Net::SocketAddress address("127.0.0.1", 0);
+    const Poco::Net::SocketAddress address(host_, 0);
     if (scheme == Scheme::kHttp) {
         Poco::Net::ServerSocket socket(address);
         port_ = socket.address().port();
@@ -92,8 +93,9 @@ HttpFixture::~HttpFixture() {
 }
 
 std::string HttpFixture::Url(const std::string& path) const {
-    return std::string(scheme_ == Scheme::kHttp ? "http" : "https") +
-           "://127.0.0.1:" + std::to_string(port_) + path;
+    return std::string(scheme_ == Scheme::kHttp ? "http" : "https") + "://" +
+           (host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_) + ":" +
+           std::to_string(port_) + path;
 }
 
 }  // namespace Lumoba::Testing

@@ -21,11 +21,13 @@ class HttpFixture {
   public:
     enum class Scheme { kHttp, kHttps };
 
-    explicit HttpFixture(HttpHandler handler, Scheme scheme = Scheme::kHttp);
+    // `host` is the loopback address to listen on: "127.0.0.1" or "::1".
+    explicit HttpFixture(HttpHandler handler, Scheme scheme = Scheme::kHttp,
+                         std::string host = "127.0.0.1");
     ~HttpFixture();
 
     unsigned short port() const { return port_; }
-    // "http://127.0.0.1:<port>" + path (or https).
+    // "http://127.0.0.1:<port>" + path (or https; "[::1]" for IPv6).
     std::string Url(const std::string& path) const;
 
   private:
@@ -34,6 +36,7 @@ class HttpFixture {
     std::unique_ptr<Poco::Net::HTTPServer> server_;
     unsigned short port_ = 0;
     Scheme scheme_;
+    std::string host_;
 };
 
 // A temporary folder removed with its content at destruction.

@@ -4,6 +4,7 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cctype>
@@ -325,6 +326,136 @@ TEST(WinHttpClientTest, SaveResponseToFileWritesRawBytesPrivately) {
     EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
+
+struct RedirectCase {
+    const char* name;
+    HttpFixture::Scheme from;
+    HttpFixture::Scheme to;
+    bool followed;
+};
+
+class RedirectSchemeTest : public ::testing::TestWithParam<RedirectCase> {};
+
+// A redirect may not take a request from https to plain http; the other ways are
+// followed. The target must not even be contacted when the redirect is refused.
+TEST_P(RedirectSchemeTest, HttpsNeverFallsBackToHttp) {
+    std::atomic<int> targetHits{0};
+    HttpFixture target(
+        [&](HTTPServerRequest&, HTTPServerResponse& response) {
+            ++targetHits;
+            Reply(response, "arrived");
+        },
+        GetParam().to);
+    const std::string location = target.Url("/end");
+    HttpFixture origin(
+        [&](HTTPServerRequest&, HTTPServerResponse& response) {
+            response.redirect(location, Poco::Net::HTTPResponse::HTTP_FOUND);
+        },
+        GetParam().from);
+
+    WinHttpClient client(origin.Url("/start"));
+    EXPECT_EQ(client.SendHttpRequest("GET"), GetParam().followed) << client.GetLastErrorText();
+    EXPECT_EQ(targetHits.load(), GetParam().followed ? 1 : 0);
+    if (GetParam().followed) {
+        EXPECT_EQ(client.GetResponseContent(), "arrived");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RedirectSchemeTest,
+                         ::testing::Values(RedirectCase{"HttpsToHttp", HttpFixture::Scheme::kHttps,
+                                                        HttpFixture::Scheme::kHttp, false},
+                                           RedirectCase{"HttpsToHttps", HttpFixture::Scheme::kHttps,
+                                                        HttpFixture::Scheme::kHttps, true},
+                                           RedirectCase{"HttpToHttps", HttpFixture::Scheme::kHttp,
+                                                        HttpFixture::Scheme::kHttps, true},
+                                           RedirectCase{"HttpToHttp", HttpFixture::Scheme::kHttp,
+                                                        HttpFixture::Scheme::kHttp, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A chain that starts on plain http but reaches https may not drop back to http.
+TEST(RedirectChainTest, HttpsInTheMiddleForbidsALaterHttpHop) {
+    std::atomic<int> lastHits{0};
+    HttpFixture last([&](HTTPServerRequest&, HTTPServerResponse& response) {
+        ++lastHits;
+        Reply(response, "arrived");
+    });
+    const std::string lastUrl = last.Url("/end");
+    HttpFixture middle(
+        [&](HTTPServerRequest&, HTTPServerResponse& response) {
+            response.redirect(lastUrl, Poco::Net::HTTPResponse::HTTP_FOUND);
+        },
+        HttpFixture::Scheme::kHttps);
+    const std::string middleUrl = middle.Url("/middle");
+    HttpFixture first([&](HTTPServerRequest&, HTTPServerResponse& response) {
+        response.redirect(middleUrl, Poco::Net::HTTPResponse::HTTP_FOUND);
+    });
+
+    WinHttpClient client(first.Url("/start"));
+    EXPECT_FALSE(client.SendHttpRequest("GET"));
+    EXPECT_EQ(client.GetLastError(), HttpError::kSecureFailure) << client.GetLastErrorText();
+    EXPECT_EQ(lastHits.load(), 0);
+}
+
+struct StreamCase {
+    const char* name;
+    std::string body;
+    std::size_t maxBytes;
+    bool ok;
+    std::uint32_t error;
+};
+
+class ResponseFileTest : public ::testing::TestWithParam<StreamCase> {};
+
+// With a response file the body never collects in memory; the target appears
+// only when it is saved, whole and private, and a failure leaves nothing behind.
+TEST_P(ResponseFileTest, BodyStreamsToDiskAndAppearsOnlyWhenSaved) {
+    Testing::TempFolder folder;
+    HttpFixture server([](HTTPServerRequest&, HTTPServerResponse& response) {
+        Reply(response, GetParam().body, "text/html");
+    });
+    const std::string path = (folder.path() / "out" / "body.bin").string();
+    WinHttpClient client(server.Url("/body"));
+    client.SetMaxResponseBytes(GetParam().maxBytes);
+    client.SetResponseFile(path);
+    const bool sent = client.SendHttpRequest("GET");
+    EXPECT_EQ(sent, GetParam().ok) << client.GetLastErrorText();
+    EXPECT_EQ(client.GetResponseBufferSize(), 0u) << "the body was kept in memory";
+    EXPECT_TRUE(client.GetRawResponseBytes().empty());
+    EXPECT_FALSE(std::filesystem::exists(path)) << "visible before it was saved";
+    if (GetParam().ok) {
+        EXPECT_EQ(client.GetResponseByteCountReceived(), GetParam().body.size());
+        ASSERT_TRUE(client.SaveResponseToFile(path));
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == GetParam().body);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    } else {
+        EXPECT_EQ(client.GetLastError(), GetParam().error);
+        EXPECT_FALSE(client.SaveResponseToFile(path));
+    }
+    std::vector<std::string> left;
+    if (std::filesystem::exists(folder.path() / "out")) {
+        for (const auto& e : std::filesystem::directory_iterator(folder.path() / "out")) {
+            left.push_back(e.path().filename().string());
+        }
+    }
+    EXPECT_EQ(left,
+              GetParam().ok ? std::vector<std::string>{"body.bin"} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResponseFileTest,
+    ::testing::Values(
+        // Far beyond the memory limit set here: a file has its own, larger bound.
+        StreamCase{"LargerThanMemoryBuffer", std::string(3u << 20, 'b'), 4u << 20, true, 0},
+        StreamCase{"OverTheLimit", std::string(4096, 'b'), 1000, false,
+                   HttpError::kNotEnoughMemory},
+        StreamCase{"IncompletePage", "<html><body>" + std::string(50000, 'x'), 1u << 20, false,
+                   HttpError::kInvalidData},
+        StreamCase{"CompletePage", "<html>" + std::string(50000, 'x') + "</html>", 1u << 20, true,
+                   0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace Lumoba::Service

@@ -125,5 +125,16 @@ TEST_F(ServiceEndpointsTest, ProcessWideEndpointsReadEnvironment) {
     EXPECT_EQ(ServiceUrl(kHomePagePath), "http://127.0.0.1:18080/portlets");
 }
 
+// An oversized file is not read at all (not even its first, valid lines) and is
+// left as the user wrote it.
+TEST_F(ServiceEndpointsTest, OversizedConfigFileIsIgnoredAndLeftInPlace) {
+    std::string content = "[service]\nurl = http://other.example:9000/\n";
+    while (content.size() <= (64u << 10)) content += "; padding padding padding padding\n";
+    WriteFile(Conf(), content);
+    ServiceEndpoints e = LoadServiceEndpoints(Conf(), nullptr);
+    EXPECT_EQ(e.Origin(), "http://127.0.0.1:18080");
+    EXPECT_EQ(ReadFile(Conf()), content);
+}
+
 }  // namespace
 }  // namespace Lumoba::Service
