@@ -60,9 +60,20 @@ void ThreadQueue::PushSent(QueuedMessage m) {
 void ThreadQueue::PushReply(std::uint64_t seq, LRESULT result) {
     {
         std::lock_guard lock(mutex_);
+        // A late answer to a send that gave up is dropped; sequence numbers are
+        // never reused, so it cannot be taken for another answer.
+        if (abandoned_.erase(seq)) return;
         replies_[seq] = result;
     }
     Wake();
+}
+
+void ThreadQueue::AbandonReply(std::uint64_t seq) {
+    std::lock_guard lock(mutex_);
+    if (replies_.erase(seq)) return;
+    abandoned_.insert(seq);
+    // Answers of peers that died never come; forget the oldest marks.
+    while (abandoned_.size() > kMaxAbandonedReplies) abandoned_.erase(abandoned_.begin());
 }
 
 void ThreadQueue::PushQuit(int code) {
