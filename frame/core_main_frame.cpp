@@ -778,7 +778,8 @@ void Core_MainFrame::CloseStalledTab(int id) {
     const pid_t pid = Platform::ProcessOfWindow(web);
     // A window of this very process (never a real tab) is only closed.
     if (web && pid > 0 && pid != ::getpid()) {
-        g_message("tab %d: ending its process %d, which does not answer", id, static_cast<int>(pid));
+        g_message("tab %d: ending its process %d, which does not answer", id,
+                  static_cast<int>(pid));
         ::kill(pid, SIGKILL);
     }
     // Tabs that refuse to close (home, locked) show the page-gone notice instead.
