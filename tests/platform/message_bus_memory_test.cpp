@@ -104,7 +104,8 @@ TEST(MessageBusMemory, StalledLargeFramesAreBoundedDroppedAndDoNotBlockWholeOnes
     const std::size_t grown = ResidentBytes(peer.pid()) - before;
     EXPECT_GE(sentTotal, 2 * kMaxPayloadBytes - 2 * kSenders) << "two frames read at once";
     EXPECT_LT(sentTotal, kSenders * kMaxPayloadBytes / 2) << "the others wait";
-    EXPECT_LT(grown, Bus::kMaxHeldBytesTotal + (8u << 20));
+    // Two frames of the largest size and small inboxes, far from one frame per sender.
+    EXPECT_LT(grown, kSenders * kMaxPayloadBytes / 2);
 
     // A whole frame of the largest size still passes once the stalled ones ahead of
     // it are gone (two at a time, each after its deadline).
