@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/message_bus.h"
+#include "platform/thread_queue.h"
 #include "tests/platform/bus_peer_process.h"
 #include "tests/platform/bus_test_messages.h"
 
@@ -155,4 +156,28 @@ TEST(MessageBusDeadline, OtherThreadThatDoesNotServeItsQueueTimesOut) {
     EXPECT_EQ(AddWithin(w, 3, 3), 6);
     stop = true;
     owner.join();
+}
+
+TEST(MessageBusDeadline, GivenUpAnswersAreDroppedWheneverTheyArrive) {
+    using Lumoba::Platform::Bus::ThreadQueue;
+    struct Case {
+        const char* name;
+        bool answerBeforeGivingUp;
+    };
+    for (const Case& c : {Case{"answer comes late", false}, Case{"answer came first", true}}) {
+        SCOPED_TRACE(c.name);
+        ThreadQueue q;
+        if (c.answerBeforeGivingUp) q.PushReply(7, 70);
+        q.AbandonReply(7);
+        if (!c.answerBeforeGivingUp) q.PushReply(7, 70);
+        q.PushReply(8, 80);
+        LRESULT r = 0;
+        EXPECT_FALSE(q.TakeReply(7, r)) << "a given-up answer is never taken";
+        ASSERT_TRUE(q.TakeReply(8, r));
+        EXPECT_EQ(r, 80);
+        // Only that one answer is dropped: a reused number would be answered again.
+        q.PushReply(7, 71);
+        ASSERT_TRUE(q.TakeReply(7, r));
+        EXPECT_EQ(r, 71);
+    }
 }
