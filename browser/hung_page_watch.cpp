@@ -133,7 +133,8 @@ GtkWidget* MakePanel(Watch* w) {
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(panel), column);
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "eventbox { background-color: #ffffff; }", -1, nullptr);
+    // The provider belongs to this widget alone; an event box has no CSS name of its own.
+    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(panel), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
@@ -152,6 +153,8 @@ bool AskUser(Platform::HWND window) {
             return;
         }
         EndQuestion(*w, false);
+        g_message("page of window %#llx stays unresponsive; asking in the page",
+                  static_cast<unsigned long long>(window));
         w->panel = MakePanel(w.get());
         // The watch outlives the panel: Remove ends the question first.
         w->finish = [answer, done](bool ok) {

@@ -28,7 +28,7 @@ namespace {
 
 // Screen positions of the restored, centred 1120 x 720 window.
 constexpr int kAddressX = 420, kToolbarY = 103;
-constexpr int kHomeTabX = 230, kSecondTabX = 440, kTabY = 66;
+constexpr int kHomeTabX = 230, kSecondTabX = 440, kThirdTabX = 640, kTabY = 66;
 constexpr int kThirdTabCloseX = 721;
 // The main window waits one second for a tab; the rest is a busy machine's slack.
 constexpr auto kStepBound = 4000ms;
@@ -64,6 +64,10 @@ class TabStallTest : public ::testing::Test {
         std::ofstream(site / "a.html")
             << "<html><head><title>Page A</title></head>"
                "<body style=\"background:#fde\"><h1>Page A</h1></body></html>";
+        // Busy for good shortly after it loads.
+        std::ofstream(site / "hang.html") << "<html><head><title>Hang</title></head><body>"
+                                             "<script>setTimeout(() => { for (;;) {} }, 1500);"
+                                             "</script><h1>Hang</h1></body></html>";
         std::ofstream(site / "b.html")
             << "<html><head><title>Page B</title></head>"
                "<body style=\"background:#def\"><h1>Page B</h1></body></html>";
@@ -184,6 +188,37 @@ TEST_F(TabStallTest, StoppedTabProcessNeverFreezesTheWindowAndRecovers) {
     ClickTab(kHomeTabX);
     EXPECT_TRUE(LoggedAfter(*box, at, "tab 0 selected", kStepBound));
     EXPECT_FALSE(LoggedAfter(*box, at, "not responding", 1500ms));
+}
+
+TEST_F(TabStallTest, HungPageIsAskedAboutInItsOwnTabAndOkStopsIt) {
+    auto box = StartBox();
+    ASSERT_TRUE(WaitForText(box->log(), "tab 0 navigation complete: " + service_->url(), 30s));
+    std::this_thread::sleep_for(500ms);
+    EnterAddress(siteUrl_ + "b.html");
+    ASSERT_TRUE(WaitForText(box->log(), "tab 6 title: Page B", 30s));
+    ClickTab(kHomeTabX);
+    EnterAddress(siteUrl_ + "hang.html");
+    ASSERT_TRUE(WaitForText(box->log(), "tab 7 title: Hang", 30s));
+    std::this_thread::sleep_for(2500ms);
+    // Input makes the engine wait for the page and find it unresponsive.
+    const std::size_t at = LogSize(*box);
+    Xdo("mousemove 640 400 click 1 key a");
+    auto asked = LoggedAfter(*box, at, "asking in the page", 40s);
+    ASSERT_TRUE(asked) << "no question about the hung page";
+    EXPECT_GE(asked->count(), 8000) << "asked before the page stayed unresponsive for long";
+    // The main window works meanwhile, and the other tab is untouched.
+    const std::size_t before = LogSize(*box);
+    ClickTab(kSecondTabX);
+    EXPECT_TRUE(LoggedAfter(*box, before, "tab 6 selected", kStepBound));
+    ClickTab(kThirdTabX);
+    EXPECT_TRUE(LoggedAfter(*box, before, "tab 7 selected", kStepBound));
+    std::this_thread::sleep_for(500ms);
+    Screenshot("hung_page_question.png");
+    // 确定, left of the two buttons in the middle of the page, ends the page's web process.
+    Xdo("mousemove 612 457 click 1");
+    EXPECT_TRUE(LoggedAfter(*box, before, "tab 7 title: 页面已停止", 10s));
+    std::this_thread::sleep_for(500ms);
+    Screenshot("hung_page_stopped.png");
 }
 
 }  // namespace
