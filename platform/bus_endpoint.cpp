@@ -180,6 +180,8 @@ void DropConnection(std::map<int, std::shared_ptr<ServerConnection>>& conns,
 }
 
 void IoLoop(int listener, int wake) {
+    // A forked child starts its own loop with none of its parent's connections.
+    g_grantedBytes = 0;
     std::map<int, std::shared_ptr<ServerConnection>> conns;
     std::vector<pollfd> fds;
     for (;;) {
