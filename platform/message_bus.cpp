@@ -255,9 +255,8 @@ bool WaitForReply(std::uint64_t seq, ClientConnection* conn,
         if (q->TakeReply(seq, result)) return true;
         if (conn && conn->dead) return false;
         if (deadline && Clock::now() >= *deadline) {
-            q->AbandonReply(seq);
-            // The answer may have come in between; it is then taken after all.
-            if (q->TakeReply(seq, result)) return true;
+            // An answer that came in between is taken after all.
+            if (q->AbandonReply(seq, result)) return true;
             if (conn) conn->hung = true;
             return false;
         }

@@ -68,12 +68,17 @@ void ThreadQueue::PushReply(std::uint64_t seq, LRESULT result) {
     Wake();
 }
 
-void ThreadQueue::AbandonReply(std::uint64_t seq) {
+bool ThreadQueue::AbandonReply(std::uint64_t seq, LRESULT& result) {
     std::lock_guard lock(mutex_);
-    if (replies_.erase(seq)) return;
+    if (auto it = replies_.find(seq); it != replies_.end()) {
+        result = it->second;
+        replies_.erase(it);
+        return true;
+    }
     abandoned_.insert(seq);
     // Answers of peers that died never come; forget the oldest marks.
     while (abandoned_.size() > kMaxAbandonedReplies) abandoned_.erase(abandoned_.begin());
+    return false;
 }
 
 void ThreadQueue::PushQuit(int code) {

@@ -67,8 +67,9 @@ public:
     bool TakePosted(QueuedMessage& out);
     // Takes the answer to send `seq` when it has arrived.
     bool TakeReply(std::uint64_t seq, LRESULT& result);
-    // The sender of `seq` stopped waiting: its answer, now or later, is dropped.
-    void AbandonReply(std::uint64_t seq);
+    // The sender of `seq` stops waiting. True when the answer arrived meanwhile (it
+    // is taken now); otherwise it is dropped whenever it comes.
+    bool AbandonReply(std::uint64_t seq, LRESULT& result);
     bool quitRequested(int& code);
     // Clears the wake-up counter before the queue is examined again.
     void DrainWakeups();

@@ -158,7 +158,7 @@ TEST(MessageBusDeadline, OtherThreadThatDoesNotServeItsQueueTimesOut) {
     owner.join();
 }
 
-TEST(MessageBusDeadline, GivenUpAnswersAreDroppedWheneverTheyArrive) {
+TEST(MessageBusDeadline, GivenUpAnswersAreDroppedUnlessTheyAlreadyArrived) {
     using Lumoba::Platform::Bus::ThreadQueue;
     struct Case {
         const char* name;
@@ -168,11 +168,12 @@ TEST(MessageBusDeadline, GivenUpAnswersAreDroppedWheneverTheyArrive) {
         SCOPED_TRACE(c.name);
         ThreadQueue q;
         if (c.answerBeforeGivingUp) q.PushReply(7, 70);
-        q.AbandonReply(7);
+        LRESULT r = 0;
+        EXPECT_EQ(q.AbandonReply(7, r), c.answerBeforeGivingUp);
+        if (c.answerBeforeGivingUp) EXPECT_EQ(r, 70);
         if (!c.answerBeforeGivingUp) q.PushReply(7, 70);
         q.PushReply(8, 80);
-        LRESULT r = 0;
-        EXPECT_FALSE(q.TakeReply(7, r)) << "a given-up answer is never taken";
+        EXPECT_FALSE(q.TakeReply(7, r)) << "a given-up answer is never taken later";
         ASSERT_TRUE(q.TakeReply(8, r));
         EXPECT_EQ(r, 80);
         // Only that one answer is dropped: a reused number would be answered again.
