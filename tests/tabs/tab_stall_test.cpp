@@ -80,8 +80,8 @@ class TabStallTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         static std::string root = [] {
-            char tmpl[] = "/tmp/lumoba-stall-test-XXXXXX";
-            return std::string(mkdtemp(tmpl));
+            std::string tmpl = std::string(g_get_tmp_dir()) + "/lumoba-stall-test-XXXXXX";
+            return std::string(mkdtemp(tmpl.data()));
         }();
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
