@@ -73,8 +73,10 @@ class ThreadedWebWindow {
     std::thread thread_;
 };
 
-// Bound on how far past the deadline a step may take on a busy machine.
-constexpr long long kStepBoundMs = Frame::kTabSendTimeoutMs + 1500;
+// Bound on a step on a busy machine. A window of this process is never refused
+// as hung, so a step waits out each send to it: selecting the stalled tab both
+// focuses and places its page.
+constexpr long long kStepBoundMs = 2 * Frame::kTabSendTimeoutMs + 1500;
 
 class TabStallTest : public ::testing::Test {
   protected:
