@@ -729,8 +729,7 @@ void Core_MainFrame::SetNotResponding(int id, bool on) {
     if (!page || IsPageGone(id)) return;
     if (on) page->stallDismissed = false;  // a new miss shows the notice again
     if (page->notResponding != on)
-        g_message("tab %d: %s", id,
-                  on ? "not responding; showing the notice" : "responding again");
+        g_message("tab %d: %s", id, on ? "not responding; showing the notice" : "responding again");
     page->notResponding = on;
     const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
     ShowPageOf(id, shown);
@@ -799,9 +798,9 @@ bool Core_MainFrame::ReloadGonePage(int id) {
     if (id >= kSettingsTabId && id <= kProtocolTabId) {
         // Internal pages are windows of the home process.
         HWND home = TabWindow(kHomeTabId);
-        return home && SendToTab(home, P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE,
-                                 static_cast<WPARAM>(id), 0)
-                           .has_value();
+        return home &&
+               SendToTab(home, P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE, static_cast<WPARAM>(id), 0)
+                   .has_value();
     }
     const std::string url = data->url.empty() ? "about:blank" : data->url;
     return start_ && start_(url, id, frame_.GetHwnd());

@@ -40,7 +40,7 @@ void Core_MainFrame::OpenAddress(const std::string& address, int target) {
                 // The home process makes the page's window, which then registers.
                 if (HWND home = TabWindow(kHomeTabId))
                     SendToTab(home, P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE,
-                                          static_cast<WPARAM>(what.tabId), 0);
+                              static_cast<WPARAM>(what.tabId), 0);
             } else {
                 SelectTab(what.tabId);
             }

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -99,9 +99,8 @@ void GrantBudget(std::map<int, std::shared_ptr<ServerConnection>>& conns) {
     std::vector<ServerConnection*> waiting;
     for (auto& [fd, c] : conns)
         if (WaitsForBudget(*c)) waiting.push_back(c.get());
-    std::sort(waiting.begin(), waiting.end(), [](auto* a, auto* b) {
-        return a->frameStarted < b->frameStarted;
-    });
+    std::sort(waiting.begin(), waiting.end(),
+              [](auto* a, auto* b) { return a->frameStarted < b->frameStarted; });
     for (auto* c : waiting) {
         const std::size_t need = NeededGrant(*c);
         if (g_grantedBytes + need > kMaxHeldBytesTotal) break;
