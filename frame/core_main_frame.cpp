@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "frame/c_my_appden_btn.h"
 #include "frame/internal_address.h"
@@ -772,11 +773,25 @@ void Core_MainFrame::WaitForStalledTab(int id) {
     ShowPageOf(id, shown);
 }
 
+namespace {
+
+// True when `pid` runs this program (a tab process), not a process that took over
+// the number of one that ended.
+bool RunsThisProgram(pid_t pid) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    const auto other = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    return !ec && other == self;
+}
+
+}  // namespace
+
 void Core_MainFrame::CloseStalledTab(int id) {
     const HWND web = TabWindow(id);
     const pid_t pid = Platform::ProcessOfWindow(web);
     // A window of this very process (never a real tab) is only closed.
-    if (web && pid > 0 && pid != ::getpid()) {
+    if (web && pid > 0 && pid != ::getpid() && RunsThisProgram(pid)) {
         g_message("tab %d: ending its process %d, which does not answer", id,
                   static_cast<int>(pid));
         ::kill(pid, SIGKILL);

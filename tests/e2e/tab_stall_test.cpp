@@ -190,6 +190,36 @@ TEST_F(TabStallTest, StoppedTabProcessNeverFreezesTheWindowAndRecovers) {
     EXPECT_FALSE(LoggedAfter(*box, at, "not responding", 1500ms));
 }
 
+TEST_F(TabStallTest, CloseOnTheNoticeEndsTheStoppedProcessAndItsTab) {
+    auto box = StartBox();
+    ASSERT_TRUE(WaitForText(box->log(), "tab 0 navigation complete: " + service_->url(), 30s));
+    std::this_thread::sleep_for(500ms);
+    EnterAddress(siteUrl_ + "a.html");
+    ASSERT_TRUE(WaitForText(box->log(), "tab 6 title: Page A", 30s));
+    std::this_thread::sleep_for(500ms);
+    const auto tab6 = TabProcesses(box->log(), 6);
+    ASSERT_EQ(tab6.size(), 1u);
+    kill(tab6[0], SIGSTOP);
+    stopped_.push_back(tab6[0]);
+    std::this_thread::sleep_for(200ms);
+    std::size_t at = LogSize(*box);
+    ClickTab(kHomeTabX);
+    ASSERT_TRUE(LoggedAfter(*box, at, "tab 6: not responding", kStepBound));
+    at = LogSize(*box);
+    ClickTab(kSecondTabX);
+    ASSERT_TRUE(LoggedAfter(*box, at, "tab 6 selected", kStepBound));
+    std::this_thread::sleep_for(500ms);
+    // "关闭标签", right of "等待" in the middle of the page.
+    at = LogSize(*box);
+    Xdo("mousemove 674 457 click 1");
+    EXPECT_TRUE(LoggedAfter(*box, at, "tab 6: ending its process", kStepBound));
+    EXPECT_TRUE(LoggedAfter(*box, at, "tab 6 closed", kStepBound));
+    for (int i = 0; i < 100 && IsRunning(tab6[0]); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(IsRunning(tab6[0]));
+    stopped_.clear();
+    EXPECT_TRUE(IsRunning(box->pid()));
+}
+
 TEST_F(TabStallTest, HungPageIsAskedAboutInItsOwnTabAndOkStopsIt) {
     auto box = StartBox();
     ASSERT_TRUE(WaitForText(box->log(), "tab 0 navigation complete: " + service_->url(), 30s));
