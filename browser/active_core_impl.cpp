@@ -57,7 +57,10 @@ bool _New_ActiveCoreImpl::Create() {
                                          "settings", env_.settings, nullptr));
     if (!view_) return false;
     plug_ = gtk_plug_new(0);
-    gtk_container_add(GTK_CONTAINER(plug_), GTK_WIDGET(view_));
+    // The overlay lets questions about the page (a hung page) sit over the view.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
+    gtk_container_add(GTK_CONTAINER(plug_), overlay);
     g_signal_connect(plug_, "destroy", G_CALLBACK(plug_destroyed_cb), this);
     g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "browser/main_context_post.h"
 
@@ -16,16 +17,33 @@ namespace Lumoba::Web {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// What the watchdog thread and the GTK thread share about one view.
+struct Watch {
+    std::atomic<bool> hung{false};
+    std::atomic<std::int64_t> hungSinceMs{0};  // start of the unresponsive spell
+    // GTK thread only: the question over the page and how to end it.
+    WebKitWebView* view = nullptr;
+    GtkWidget* panel = nullptr;
+    std::function<void(bool ok)> finish;
+};
+
 struct Watched {
-    WebKitWebView* view = nullptr;  // touched on the GTK thread only
     gulong handler = 0;
-    std::shared_ptr<std::atomic<bool>> hung = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Watch> watch = std::make_shared<Watch>();
 };
 
 struct State {
-    std::mutex lock;  // guards `watched` lookups of `hung` from the watchdog thread
+    std::mutex lock;  // guards `watched` lookups from the watchdog thread
     std::map<Platform::HWND, Watched> watched;
     HungPageWatch::Confirm confirm;
+    std::chrono::milliseconds askAfter = HungPageWatch::kAskAfter;
     std::atomic<bool> shutdown{false};
 };
 
@@ -66,52 +84,115 @@ bool RunOnGtkThread(std::function<void(std::function<void()> done)> work) {
     return true;
 }
 
-bool AskUser() {
-    // Non-modal, so the GTK loop keeps serving the other tabs meanwhile.
+std::shared_ptr<Watch> FindWatch(Platform::HWND window) {
+    State& s = TheState();
+    std::lock_guard guard(s.lock);
+    auto it = s.watched.find(window);
+    return it == s.watched.end() ? nullptr : it->second.watch;
+}
+
+// Ends the question over the page, if one is open (GTK thread).
+void EndQuestion(Watch& w, bool ok) {
+    auto finish = std::exchange(w.finish, nullptr);
+    if (GtkWidget* panel = std::exchange(w.panel, nullptr)) gtk_widget_destroy(panel);
+    if (finish) finish(ok);
+}
+
+// The page's window may go with the question open: the watchdog is released.
+void panel_destroyed_cb(GtkWidget*, gpointer data) {
+    auto* w = static_cast<Watch*>(data);
+    w->panel = nullptr;
+    if (auto finish = std::exchange(w->finish, nullptr)) finish(false);
+}
+
+void panel_button_cb(GtkButton* button, gpointer data) {
+    auto* w = static_cast<Watch*>(data);
+    const bool ok = g_object_get_data(G_OBJECT(button), "lumoba-ok") != nullptr;
+    // Cancel waits: the page gets another full spell before it is asked again.
+    if (!ok) w->hungSinceMs = NowMs();
+    EndQuestion(*w, ok);
+}
+
+// The question as a panel over the page, drawn like the page notices of the frame.
+GtkWidget* MakePanel(Watch* w) {
+    GtkWidget* panel = gtk_event_box_new();
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
+    GtkWidget* label = gtk_label_new(nullptr);
+    gtk_label_set_markup(GTK_LABEL(label), "<span size='large' foreground='#666666'>假死了</span>");
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
+    for (const bool ok : {true, false}) {
+        GtkWidget* button = gtk_button_new_with_label(ok ? "确定" : "取消");
+        if (ok) g_object_set_data(G_OBJECT(button), "lumoba-ok", GINT_TO_POINTER(1));
+        g_signal_connect(button, "clicked", G_CALLBACK(panel_button_cb), w);
+        gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(panel), column);
+    GtkCssProvider* css = gtk_css_provider_new();
+    // The provider belongs to this widget alone; an event box has no CSS name of its own.
+    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(panel), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    return panel;
+}
+
+// Asks in the page of `window`; false (wait) when there is no page to ask in, the
+// page answered again meanwhile, or the process is ending.
+bool AskUser(Platform::HWND window) {
     auto answer = std::make_shared<std::atomic<bool>>(false);
-    const bool answered = RunOnGtkThread([answer](std::function<void()> done) {
-        GtkWidget* dialog =
-            gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                                   GTK_BUTTONS_OK_CANCEL, "%s", "假死了");
-        struct Reply {
-            std::shared_ptr<std::atomic<bool>> answer;
-            std::function<void()> done;
+    const bool answered = RunOnGtkThread([window, answer](std::function<void()> done) {
+        auto w = FindWatch(window);
+        GtkWidget* parent = w && w->view ? gtk_widget_get_parent(GTK_WIDGET(w->view)) : nullptr;
+        if (!w || !w->hung || !parent || !GTK_IS_OVERLAY(parent)) {
+            done();
+            return;
+        }
+        EndQuestion(*w, false);
+        g_message("page of window %#llx stays unresponsive; asking in the page",
+                  static_cast<unsigned long long>(window));
+        w->panel = MakePanel(w.get());
+        // The watch outlives the panel: Remove ends the question first.
+        w->finish = [answer, done](bool ok) {
+            *answer = ok;
+            done();
         };
-        g_signal_connect_data(
-            dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                auto* reply = static_cast<Reply*>(data);
-                *reply->answer = response == GTK_RESPONSE_OK;
-                reply->done();
-                gtk_widget_destroy(GTK_WIDGET(d));
-            }),
-            new Reply{answer, std::move(done)},
-            [](gpointer data, GClosure*) { delete static_cast<Reply*>(data); }, GConnectFlags(0));
-        gtk_widget_show(dialog);
+        g_signal_connect(w->panel, "destroy", G_CALLBACK(panel_destroyed_cb), w.get());
+        gtk_overlay_add_overlay(GTK_OVERLAY(parent), w->panel);
+        gtk_widget_show_all(w->panel);
     });
     return answered && *answer;
 }
 
 void responsive_cb(WebKitWebView* view, GParamSpec*, gpointer data) {
-    auto* hung = static_cast<std::atomic<bool>*>(data);
-    *hung = !webkit_web_view_get_is_web_process_responsive(view);
+    auto* w = static_cast<Watch*>(data);
+    const bool hung = !webkit_web_view_get_is_web_process_responsive(view);
+    if (hung && !w->hung) w->hungSinceMs = NowMs();
+    w->hung = hung;
+    // A page that answers again needs no question.
+    if (!hung) EndQuestion(*w, false);
 }
 
 }  // namespace
 
-void HungPageWatch::Install(Confirm confirm) {
+void HungPageWatch::Install(Confirm confirm, std::chrono::milliseconds askAfter) {
     State& state = TheState();
     state.shutdown = false;
     state.confirm = std::move(confirm);
+    state.askAfter = askAfter;
     App::_Core_PreventDisater::Hooks hooks;
     hooks.isHung = [](const App::WatchEntry& entry) {
-        State& s = TheState();
-        std::lock_guard guard(s.lock);
-        auto it = s.watched.find(entry.window);
-        return it != s.watched.end() && it->second.hung->load();
+        auto w = FindWatch(entry.window);
+        // Only a sustained spell counts; a page under load recovers sooner.
+        return w && w->hung && NowMs() - w->hungSinceMs >= TheState().askAfter.count();
     };
     hooks.confirm = [](const App::WatchEntry& entry) {
         State& s = TheState();
-        if (!s.confirm) return AskUser();
+        if (!s.confirm) return AskUser(entry.window);
         auto answer = std::make_shared<std::atomic<bool>>(false);
         const bool ran = RunOnGtkThread([entry, answer](std::function<void()> done) {
             *answer = TheState().confirm(entry);
@@ -121,14 +202,10 @@ void HungPageWatch::Install(Confirm confirm) {
     };
     hooks.terminate = [](const App::WatchEntry& entry) {
         RunOnGtkThread([window = entry.window](std::function<void()> done) {
-            State& s = TheState();
             WebKitWebView* view = nullptr;
-            {
-                std::lock_guard guard(s.lock);
-                if (auto it = s.watched.find(window); it != s.watched.end()) {
-                    view = it->second.view;
-                    *it->second.hung = false;
-                }
+            if (auto w = FindWatch(window)) {
+                view = w->view;
+                w->hung = false;
             }
             if (view) webkit_web_view_terminate_web_process(view);
             done();
@@ -144,9 +221,9 @@ void HungPageWatch::Add(Platform::HWND window, int tabId, std::uint64_t thread, 
                         const std::string& text) {
     State& state = TheState();
     Watched watched;
-    watched.view = view;
+    watched.watch->view = view;
     watched.handler = g_signal_connect(view, "notify::is-web-process-responsive",
-                                       G_CALLBACK(responsive_cb), watched.hung.get());
+                                       G_CALLBACK(responsive_cb), watched.watch.get());
     {
         std::lock_guard guard(state.lock);
         state.watched[window] = watched;
@@ -161,11 +238,28 @@ void HungPageWatch::Add(Platform::HWND window, int tabId, std::uint64_t thread, 
 
 void HungPageWatch::Remove(Platform::HWND window) {
     State& state = TheState();
-    std::lock_guard guard(state.lock);
-    auto it = state.watched.find(window);
-    if (it == state.watched.end()) return;
-    if (it->second.view) g_signal_handler_disconnect(it->second.view, it->second.handler);
-    state.watched.erase(it);
+    std::shared_ptr<Watch> watch;
+    {
+        std::lock_guard guard(state.lock);
+        auto it = state.watched.find(window);
+        if (it == state.watched.end()) return;
+        watch = it->second.watch;
+        if (watch->view) g_signal_handler_disconnect(watch->view, it->second.handler);
+        state.watched.erase(it);
+    }
+    EndQuestion(*watch, false);
+}
+
+bool HungPageWatch::IsAsking(Platform::HWND window) {
+    auto w = FindWatch(window);
+    return w && w->panel;
+}
+
+void HungPageWatch::Answer(Platform::HWND window, bool ok) {
+    auto w = FindWatch(window);
+    if (!w || !w->panel) return;
+    if (!ok) w->hungSinceMs = NowMs();
+    EndQuestion(*w, ok);
 }
 
 }  // namespace Lumoba::Web

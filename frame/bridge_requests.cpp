@@ -12,6 +12,7 @@
 #include "frame/folder_picker.h"
 #include "frame/main_frame.h"
 #include "frame/settings_page_handler.h"
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/router_client.h"
@@ -112,7 +113,7 @@ class BridgeRequests {
                 const HWND web = TabWindow(tab);
                 g_debug("bridge: callSelf relayed to tab %d: %.*s", tab, kLoggedBytes,
                         text.c_str());
-                if (web) Platform::SendCopyData(web, P::CD_WEB_CALL_FUNCTION, 0, text);
+                if (web) SendCopyDataToTab(web, P::CD_WEB_CALL_FUNCTION, 0, text);
                 return;
             }
             case SiteRequest::Kind::Invalid:
@@ -247,7 +248,7 @@ BridgeTabs SinglePageTabs(std::function<HWND()> pageWindow) {
     tabs.broadcast = [pageWindow](WPARAM code, std::string_view payload) -> std::size_t {
         const HWND web = pageWindow ? pageWindow() : 0;
         if (!web) return 0;
-        Platform::SendCopyData(web, code, 0, payload);
+        SendCopyDataToTab(web, code, 0, payload);
         return 1;
     };
     return tabs;

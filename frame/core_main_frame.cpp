@@ -8,13 +8,19 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "frame/c_my_appden_btn.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/page_host.h"
+#include "frame/page_notice.h"
 #include "frame/tab_gone_notice.h"
+#include "frame/tab_sends.h"
 #include "ui/key_stroke.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
@@ -34,12 +40,20 @@ constexpr Platform::UINT WM_KEYDOWN = 0x0100;
 // The page of one tab: the socket its web window is embedded in, and the notice
 // shown instead when that window's process went away.
 struct Core_MainFrame::TabPage {
-    TabPage(GtkFixed* area, std::function<void()> reload, std::function<void()> close)
-        : host(area), notice(area, std::move(reload), std::move(close)) {
+    TabPage(GtkFixed* area, std::function<void()> reload, std::function<void()> close,
+            std::function<void()> wait, std::function<void()> kill)
+        : host(area),
+          notice(area, std::move(reload), std::move(close)),
+          stall(area, kStallText, {"等待", std::move(wait)}, {"关闭标签", std::move(kill)}) {
         notice.Show(false);
     }
+    static constexpr const char* kStallText = "页面无响应";
     PageHost host;
     TabGoneNotice notice;
+    // Shown while the tab's process does not answer, unless the user chose to wait.
+    PageNotice stall;
+    bool notResponding = false;
+    bool stallDismissed = false;
 };
 
 Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, ProcessStarter start)
@@ -80,6 +94,8 @@ Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, Process
 
 Core_MainFrame::~Core_MainFrame() {
     if (checkPagesIdle_) g_source_remove(checkPagesIdle_);
+    if (probeStalledTimer_) g_source_remove(probeStalledTimer_);
+    SetTabMissedDeadlineHandler(nullptr);
     if (area_) g_signal_handlers_disconnect_by_data(area_, this);
     pages_.clear();
     auto& hooks = frame_.Hooks();
@@ -110,6 +126,7 @@ Core_MainFrame::~Core_MainFrame() {
 Core_MainFrame* Core_MainFrame::Instance() { return g_tabs; }
 
 void Core_MainFrame::Install() {
+    SetTabMissedDeadlineHandler([this](HWND web) { OnTabMissedDeadline(web); });
     auto& hooks = frame_.Hooks();
     hooks.startHomeTab = [this](HWND, const std::string& url) { return StartHomeTab(url); };
     hooks.currentTab = [this] { return CurrentTab(); };
@@ -293,7 +310,7 @@ std::size_t Core_MainFrame::BroadcastToTabs(WPARAM code, std::string_view payloa
     std::size_t sent = 0;
     ForEachTabWindow([&](int id, HWND web) {
         if (auto data = TabData(id); !data || data->pageGone) return;
-        Platform::SendCopyData(web, code, 0, payload);
+        SendCopyDataToTab(web, code, 0, payload);
         ++sent;
     });
     return sent;
@@ -303,7 +320,7 @@ void Core_MainFrame::SendSharedState(HWND web) const {
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     const std::string text = Json::writeString(writer, sharedState_);
-    Platform::SendCopyData(web, P::CD_WEB_HOTKEY_TABLE, 0, text);
+    SendCopyDataToTab(web, P::CD_WEB_HOTKEY_TABLE, 0, text);
 }
 
 bool Core_MainFrame::SetHotKeyArray(std::string_view jsonArray) {
@@ -390,9 +407,12 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     auto& page = pages_[id];
     if (!page)
         page = std::make_unique<TabPage>(
-            GTK_FIXED(area_), [this, id] { ReloadGonePage(id); }, [this, id] { CloseTab(id); });
+            GTK_FIXED(area_), [this, id] { ReloadGonePage(id); }, [this, id] { CloseTab(id); },
+            [this, id] { WaitForStalledTab(id); }, [this, id] { CloseStalledTab(id); });
+    page->notResponding = false;
     if (!page->host.Attach(web)) g_warning("tab %d: its web window cannot be embedded", id);
     page->notice.Show(false);
+    page->stall.Show(false);
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
     SendSharedState(web);
 
@@ -421,12 +441,14 @@ void Core_MainFrame::ShowPageOf(int id, bool show) {
     if (!page) return;
     auto data = TabData(id);
     const bool gone = data && data->pageGone;
-    page->host.Show(show && !gone);
+    const bool stalled = !gone && page->notResponding && !page->stallDismissed;
+    page->host.Show(show && !gone && !stalled);
     page->notice.Show(show && gone);
+    page->stall.Show(show && stalled);
 }
 
 void Core_MainFrame::HideWindowOf(int id) {
-    if (HWND web = TabWindow(id)) Platform::SendMessage(web, P::WM_LUMOBA_WEB_FOCUS, 0, 0);
+    if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 0);
     ShowPageOf(id, false);
     SetCurrentLook(id, false);
 }
@@ -447,7 +469,7 @@ void Core_MainFrame::SelectTab(int id) {
     tab->SetActive(true);
     ShowPageOf(id, true);
     // The selected page takes the keyboard focus.
-    if (HWND web = TabWindow(id)) Platform::SendMessage(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
+    if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
     g_debug("tab %d selected", id);
     RefreshToolbar();
     LayoutPages();
@@ -640,6 +662,7 @@ void Core_MainFrame::LayoutPages() {
         const UI::Rect r = PageRect(control);
         const Platform::RECT rect{r.left, r.top, r.right, r.bottom};
         page->notice.Place(rect);
+        page->stall.Place(rect);
         if (auto data = TabData(id); data && !data->pageGone) page->host.Place(rect);
     };
     if (splitScreen_ && rightCurrent_ >= 0) place(rightCurrent_, "rightWnd");
@@ -676,12 +699,105 @@ void Core_MainFrame::OnPageGone(int id) {
     if (!data) return;
     data->pageGone = true;
     data->loaded = true;
+    if (TabPage* page = PageOf(id)) page->notResponding = false;
     if (auto* tab = FindButton(id)) tab->SetLoading(false);
     g_message("tab %d: its page went away; showing the page-gone notice", id);
     const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
     ShowPageOf(id, shown);
     LayoutPages();
     if (id == CurrentTab()) RefreshToolbar();
+}
+
+// ---- tabs that do not answer ----------------------------------------------------------
+
+void Core_MainFrame::OnTabMissedDeadline(HWND web) {
+    // The process is what stalls: all its windows (the home process also holds the
+    // internal pages) are marked. Windows of this process stall one by one.
+    const pid_t pid = Platform::ProcessOfWindow(web);
+    const bool local = pid == ::getpid();
+    std::vector<int> ids;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, entry] : tabs_)
+            if (local ? entry.webWindow == web : Platform::ProcessOfWindow(entry.webWindow) == pid)
+                ids.push_back(id);
+    }
+    for (int id : ids) SetNotResponding(id, true);
+}
+
+void Core_MainFrame::SetNotResponding(int id, bool on) {
+    TabPage* page = PageOf(id);
+    if (!page || IsPageGone(id)) return;
+    if (on) page->stallDismissed = false;  // a new miss shows the notice again
+    if (page->notResponding != on)
+        g_message("tab %d: %s", id, on ? "not responding; showing the notice" : "responding again");
+    page->notResponding = on;
+    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
+    ShowPageOf(id, shown);
+    if (!on) LayoutPages();
+    if (on && !probeStalledTimer_)
+        probeStalledTimer_ = g_timeout_add(kStalledProbeIntervalMs, probe_stalled_cb, this);
+}
+
+gboolean Core_MainFrame::probe_stalled_cb(gpointer self) {
+    auto* tabs = static_cast<Core_MainFrame*>(self);
+    std::vector<std::pair<int, HWND>> stalled;
+    for (const auto& [id, page] : tabs->pages_)
+        if (page->notResponding) stalled.emplace_back(id, tabs->TabWindow(id));
+    // A process still marked hung refuses at once; one that answered anything
+    // since (its late answers included) gets a ping bounded by the deadline.
+    for (const auto& [id, web] : stalled)
+        if (web && SendToTab(web, Platform::WM_NULL, 0, 0)) tabs->SetNotResponding(id, false);
+    for (const auto& [id, page] : tabs->pages_)
+        if (page->notResponding) return G_SOURCE_CONTINUE;
+    tabs->probeStalledTimer_ = 0;
+    return G_SOURCE_REMOVE;
+}
+
+bool Core_MainFrame::IsNotResponding(int id) const {
+    auto it = pages_.find(id);
+    return it != pages_.end() && it->second->notResponding;
+}
+
+bool Core_MainFrame::IsStallNoticeShown(int id) const {
+    auto it = pages_.find(id);
+    return it != pages_.end() && it->second->stall.IsShown();
+}
+
+void Core_MainFrame::WaitForStalledTab(int id) {
+    TabPage* page = PageOf(id);
+    if (!page || !page->notResponding) return;
+    g_message("tab %d: waiting for it to answer", id);
+    page->stallDismissed = true;
+    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
+    ShowPageOf(id, shown);
+}
+
+namespace {
+
+// True when `pid` runs this program (a tab process), not a process that took over
+// the number of one that ended.
+bool RunsThisProgram(pid_t pid) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    const auto other = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    return !ec && other == self;
+}
+
+}  // namespace
+
+void Core_MainFrame::CloseStalledTab(int id) {
+    const HWND web = TabWindow(id);
+    const pid_t pid = Platform::ProcessOfWindow(web);
+    // A window of this very process (never a real tab) is only closed.
+    if (web && pid > 0 && pid != ::getpid() && RunsThisProgram(pid)) {
+        g_message("tab %d: ending its process %d, which does not answer", id,
+                  static_cast<int>(pid));
+        ::kill(pid, SIGKILL);
+    }
+    // Tabs that refuse to close (home, locked) show the page-gone notice instead.
+    CloseTab(id);
 }
 
 bool Core_MainFrame::IsPageGone(int id) const {
@@ -697,8 +813,9 @@ bool Core_MainFrame::ReloadGonePage(int id) {
     if (id >= kSettingsTabId && id <= kProtocolTabId) {
         // Internal pages are windows of the home process.
         HWND home = TabWindow(kHomeTabId);
-        return home && Platform::SendMessage(home, P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE,
-                                             static_cast<WPARAM>(id), 0) >= 0;
+        return home &&
+               SendToTab(home, P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE, static_cast<WPARAM>(id), 0)
+                   .has_value();
     }
     const std::string url = data->url.empty() ? "about:blank" : data->url;
     return start_ && start_(url, id, frame_.GetHwnd());

@@ -151,6 +151,14 @@ class Core_MainFrame {
     bool IsPageGone(int id) const;
     // Starts a new process for a gone page's last address with the same id.
     bool ReloadGonePage(int id);
+    // The tab's process missed a deadline and has not answered since.
+    bool IsNotResponding(int id) const;
+    // The not-responding notice is shown in the tab's page area.
+    bool IsStallNoticeShown(int id) const;
+    // The notice's buttons: keep waiting (the notice goes until the next missed
+    // deadline), or end the tab's process and close the tab.
+    void WaitForStalledTab(int id);
+    void CloseStalledTab(int id);
     // Right-click menu of a button (also used by tests).
     Dialog::TabMenuActions MenuActions();
     // Places the current pages again, after the page area's layout changed.
@@ -172,6 +180,10 @@ class Core_MainFrame {
     UI::Rect PageRect(UI::Control* pageControl) const;
     TabPage* PageOf(int id);
     void OnPageGone(int id);
+    // A send to `web` waited out its deadline: every tab of its process is marked.
+    void OnTabMissedDeadline(HWND web);
+    void SetNotResponding(int id, bool on);
+    static gboolean probe_stalled_cb(gpointer self);
     void ShowPageOf(int id, bool show);
     void SendSharedState(HWND web) const;
     void OnDragged(CMyTab& tab, int dx);
@@ -188,6 +200,7 @@ class Core_MainFrame {
     CMyTabEvents events_;
     GtkWidget* area_ = nullptr;  // GtkFixed over pageArea_, owned by the window
     guint checkPagesIdle_ = 0;
+    guint probeStalledTimer_ = 0;
     std::vector<int> notifyIds_;
 
     UI::Container* leftTab_ = nullptr;
@@ -207,6 +220,8 @@ class Core_MainFrame {
     bool splitScreen_ = false;
     std::vector<int> fullScreenTabs_;
     static constexpr int kFirstId = 6;
+    // How often a tab marked not responding is asked whether it answers again.
+    static constexpr guint kStalledProbeIntervalMs = 1000;
 };
 
 }  // namespace Lumoba::Frame

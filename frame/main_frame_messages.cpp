@@ -13,6 +13,7 @@
 #include "frame/main_frame.h"
 #include "frame/settings_page_handler.h"
 #include "frame/x11_boss_key.h"
+#include "frame/tab_sends.h"
 #include "platform/protocol.h"
 #include "stores/desktop_table.h"
 #include "stores/settings_flush.h"
@@ -340,7 +341,7 @@ LRESULT CMainFrame::HandleKeyCommand(WPARAM keyCode, LPARAM command) {
         case P::kKeyAddFavourite:
             // The current tab adds its page to the favourites.
             if (HWND web = hooks_.currentTabWindow ? hooks_.currentTabWindow() : 0)
-                Platform::SendMessage(web, P::WM_LUMOBA_WEB_COMMAND, P::kWebCommandAddFavourite, 0);
+                SendToTab(web, P::WM_LUMOBA_WEB_COMMAND, P::kWebCommandAddFavourite, 0);
             return 0;
         case P::kKeyShowAccounts:
             Platform::ReplyMessage(0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -15,7 +16,8 @@ PageHost::~PageHost() { Detach(); }
 
 bool PageHost::Attach(Platform::HWND web) {
     Detach();
-    const std::uint64_t xid = Platform::GetNativeWindowId(web);
+    const auto xid = static_cast<std::uint64_t>(
+        SendToTab(web, Protocol::WM_LUMOBA_GET_NATIVE_WINDOW, 0, 0).value_or(0));
     if (xid == 0) return false;
     web_ = web;
     placedOnce_ = false;
@@ -57,10 +59,9 @@ void PageHost::Place(const Platform::RECT& r) {
         gtk_widget_size_allocate(socket_, &page);
     }
     // The page is told only about real changes; layouts run often.
-    if (web_ && (moved || !placedOnce_)) {
-        placedOnce_ = true;
-        Platform::SendCopyData(web_, Protocol::CD_WEB_PLACE, 0, &r, sizeof r);
-    }
+    // A page that did not answer is told again at the next layout.
+    if (web_ && (moved || !placedOnce_))
+        placedOnce_ = SendCopyDataToTab(web_, Protocol::CD_WEB_PLACE, 0, &r, sizeof r).has_value();
 }
 
 void PageHost::Show(bool show) {

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "frame/main_frame.h"
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
@@ -71,8 +72,8 @@ Utils::SettingChangeResult SettingsPageHandler::Apply(CMainFrame& frame,
         const int target = ReplyTab(tab, current, self->tabWindow_);
         const Platform::HWND web = self->tabWindow_(target);
         if (web) {
-            Platform::SendCopyData(web, Protocol::CD_WEB_SET_ELEMENT_VALUE, 0,
-                                   result.pageReply->data(), result.pageReply->size());
+            SendCopyDataToTab(web, Protocol::CD_WEB_SET_ELEMENT_VALUE, 0,
+                              result.pageReply->data(), result.pageReply->size());
         } else {
             g_debug("settings page: tab %d has no window for the folder answer", target);
         }

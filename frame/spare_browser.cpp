@@ -1,5 +1,6 @@
 #include "frame/spare_browser.h"
 
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -35,8 +36,9 @@ bool SpareBrowser::Adopt(int tabId, const std::string& url) {
     const Platform::HWND web = window_;
     window_ = 0;
     // A spare whose process died answers 0; the caller then starts a new process.
-    const bool taken = Platform::SendCopyData(web, P::CD_WEB_ADOPT_TAB,
-                                              static_cast<std::uint64_t>(tabId), url) == 1;
+    const bool taken =
+        SendCopyDataToTab(web, P::CD_WEB_ADOPT_TAB, static_cast<std::uint64_t>(tabId), url)
+            .value_or(0) == 1;
     g_debug("tab %d %s the spare browser", tabId, taken ? "takes" : "could not take");
     return taken;
 }

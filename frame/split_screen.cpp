@@ -6,6 +6,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "ui/container.h"
@@ -112,16 +113,16 @@ void Core_MainFrame::OnDragged(CMyTab& tab, int dx) {
 void Core_MainFrame::FullScreenChanged(bool on) {
     const int current = CurrentTab();
     HWND web = TabWindow(current);
-    if (web) Platform::SendMessage(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
+    if (web) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
     if (on) {
-        if (web && Platform::SendMessage(web, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 1) != 0)
+        if (web && SendToTab(web, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 1).value_or(0) != 0)
             fullScreenTabs_.push_back(current);
         return;
     }
-    if (!web || Platform::SendMessage(web, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 0) == 0) return;
+    if (!web || SendToTab(web, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 0).value_or(0) == 0) return;
     for (int id : fullScreenTabs_)
         if (HWND other = TabWindow(id); other && other != web)
-            Platform::SendMessage(other, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 0);
+            SendToTab(other, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 0);
 }
 
 }  // namespace Lumoba::Frame

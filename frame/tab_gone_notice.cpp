@@ -25,7 +25,8 @@ TabGoneNotice::TabGoneNotice(GtkFixed* area, std::function<void()> reload,
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(box_), column);
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "eventbox { background-color: #ffffff; }", -1, nullptr);
+    // The provider belongs to this widget alone; an event box has no CSS name of its own.
+    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(box_), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);

@@ -8,6 +8,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "ui/edit.h"
@@ -38,8 +39,8 @@ void Core_MainFrame::OpenAddress(const std::string& address, int target) {
             if (OpenInternalTab(what.tabId)) {
                 // The home process makes the page's window, which then registers.
                 if (HWND home = TabWindow(kHomeTabId))
-                    Platform::SendMessage(home, P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE,
-                                          static_cast<WPARAM>(what.tabId), 0);
+                    SendToTab(home, P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE,
+                              static_cast<WPARAM>(what.tabId), 0);
             } else {
                 SelectTab(what.tabId);
             }
@@ -64,7 +65,7 @@ void Core_MainFrame::OpenAddress(const std::string& address, int target) {
             ReloadGonePage(target);
             return;
         }
-        Platform::SendCopyData(TabWindow(target), P::CD_WEB_NAVIGATE, 0, address);
+        SendCopyDataToTab(TabWindow(target), P::CD_WEB_NAVIGATE, 0, address);
         return;
     }
     AddTab(false, address, true);
@@ -108,12 +109,12 @@ void Core_MainFrame::ResetToolbar() {
 
 void Core_MainFrame::GoBack() {
     if (HWND web = TabWindow(CurrentTab()))
-        Platform::SendMessage(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavBack, 0);
+        SendToTab(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavBack, 0);
 }
 
 void Core_MainFrame::GoForward() {
     if (HWND web = TabWindow(CurrentTab()))
-        Platform::SendMessage(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavForward, 0);
+        SendToTab(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavForward, 0);
 }
 
 void Core_MainFrame::Reload() {
@@ -125,7 +126,7 @@ void Core_MainFrame::Reload() {
     HWND web = TabWindow(current);
     if (!web) return;
     OnLoading(current, true);
-    Platform::SendMessage(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavRefresh, 0);
+    SendToTab(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavRefresh, 0);
 }
 
 void Core_MainFrame::Stop() {
@@ -136,14 +137,14 @@ void Core_MainFrame::Stop() {
     data->url = ReverseMapAddress(current, data->url);
     data->loaded = true;
     if (auto* tab = FindButton(current)) tab->SetLoading(false);
-    Platform::SendMessage(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavStop, 0);
+    SendToTab(web, P::WM_LUMOBA_WEB_NAVIGATE, P::kNavStop, 0);
     RefreshToolbar();
 }
 
 void Core_MainFrame::GamesSearch(const std::string& text) {
     HWND home = TabWindow(kHomeTabId);
     if (!home) return;
-    if (Platform::SendCopyData(home, P::CD_WEB_OPEN_DIALOG, 0, text) >= 0) SelectTab(kHomeTabId);
+    if (SendCopyDataToTab(home, P::CD_WEB_OPEN_DIALOG, 0, text)) SelectTab(kHomeTabId);
 }
 
 void Core_MainFrame::OpenSiteRequest(std::string_view json) {
@@ -168,13 +169,13 @@ void Core_MainFrame::OpenSiteRequest(std::string_view json) {
         return;
     }
     if (HWND web = TabWindow(CurrentTab()))
-        Platform::SendCopyData(web, P::CD_WEB_CALL_FUNCTION, 0, json);
+        SendCopyDataToTab(web, P::CD_WEB_CALL_FUNCTION, 0, json);
 }
 
 void Core_MainFrame::BeginnerGuide() {
     HWND home = TabWindow(kHomeTabId);
     if (!home) return;
-    Platform::SendMessage(home, P::WM_LUMOBA_WEB_GUIDE, 0, 0);
+    SendToTab(home, P::WM_LUMOBA_WEB_GUIDE, 0, 0);
     SelectTab(kHomeTabId);
 }
 

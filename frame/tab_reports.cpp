@@ -10,6 +10,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -105,7 +106,7 @@ void Core_MainFrame::InstallPageCommands() {
         return [this, text, code, whenLoggedIn](std::uint64_t, std::string_view payload) {
             if (frame_.IsLoggedIn() != whenLoggedIn) return LRESULT{0};
             if (HWND home = TabWindow(kHomeTabId))
-                Platform::SendCopyData(home, code, 0, text(payload));
+                SendCopyDataToTab(home, code, 0, text(payload));
             return LRESULT{0};
         };
     };

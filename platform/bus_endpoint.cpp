@@ -8,11 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/atomic_file.h"
@@ -54,10 +57,67 @@ void SweepStaleEndpoints(const std::filesystem::path& dir) {
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Budget bytes granted to connections' large frames (I/O thread only).
+std::size_t g_grantedBytes = 0;
+
+void ReleaseGrant(ServerConnection& c) {
+    g_grantedBytes -= c.granted;
+    c.granted = 0;
+}
+
+// Size of the first frame in the inbox, once its header arrived.
+std::optional<std::size_t> FirstFrameSize(const ServerConnection& c) {
+    if (c.inbox.size() < sizeof(FrameHeader)) return std::nullopt;
+    FrameHeader h;
+    std::memcpy(&h, c.inbox.data(), sizeof h);
+    if (CheckHeader(h, kMaxPayloadBytes) != HeaderCheck::Ok) return std::nullopt;
+    return sizeof h + h.cbData;
+}
+
+// The budget a connection's first frame needs before more of it is read; 0 when
+// it fits the small inbox or was granted already.
+std::size_t NeededGrant(const ServerConnection& c) {
+    if (c.granted) return 0;
+    auto size = FirstFrameSize(c);
+    return size && *size > kSmallInboxBytes ? *size : 0;
+}
+
+// How many bytes the inbox may hold now.
+std::size_t InboxLimit(const ServerConnection& c) {
+    if (c.granted) return c.granted;
+    return NeededGrant(c) ? c.inbox.size() : kSmallInboxBytes;
+}
+
+// True when the connection waits for budget and must not be read meanwhile.
+bool WaitsForBudget(const ServerConnection& c) { return NeededGrant(c) != 0; }
+
+// Grants budget to waiting frames, first come first served; a frame that does not
+// fit yet stops the line, so large frames are not passed over for ever.
+void GrantBudget(std::map<int, std::shared_ptr<ServerConnection>>& conns) {
+    std::vector<ServerConnection*> waiting;
+    for (auto& [fd, c] : conns)
+        if (WaitsForBudget(*c)) waiting.push_back(c.get());
+    std::sort(waiting.begin(), waiting.end(),
+              [](auto* a, auto* b) { return a->frameStarted < b->frameStarted; });
+    for (auto* c : waiting) {
+        const std::size_t need = NeededGrant(*c);
+        if (g_grantedBytes + need > kMaxHeldBytesTotal) break;
+        c->granted = need;
+        g_grantedBytes += need;
+        c->frameStarted = Clock::now();
+    }
+}
+
 void ReadFrom(const std::shared_ptr<ServerConnection>& conn, bool& keep) {
     std::uint8_t buf[64 * 1024];
+    const bool hadPartFrame = !conn->inbox.empty();
     for (;;) {
-        ssize_t n = ::recv(conn->fd(), buf, sizeof buf, MSG_DONTWAIT);
+        const std::size_t limit = InboxLimit(*conn);
+        if (conn->inbox.size() >= limit) break;
+        const std::size_t room = std::min(sizeof buf, limit - conn->inbox.size());
+        ssize_t n = ::recv(conn->fd(), buf, room, MSG_DONTWAIT);
         if (n == 0) {
             keep = false;
             return;
@@ -67,8 +127,10 @@ void ReadFrom(const std::shared_ptr<ServerConnection>& conn, bool& keep) {
             keep = (errno == EAGAIN || errno == EWOULDBLOCK);
             break;
         }
+        if (conn->granted && conn->inbox.capacity() < conn->granted)
+            conn->inbox.reserve(conn->granted);
         conn->inbox.insert(conn->inbox.end(), buf, buf + n);
-        if (static_cast<std::size_t>(n) < sizeof buf) break;
+        if (static_cast<std::size_t>(n) < room) break;
     }
     // Hand over every complete frame; refuse the connection at the first bad one.
     std::size_t used = 0;
@@ -89,17 +151,66 @@ void ReadFrom(const std::shared_ptr<ServerConnection>& conn, bool& keep) {
         DeliverRemoteRequest(h, std::move(payload), conn);
     }
     conn->inbox.erase(conn->inbox.begin(), conn->inbox.begin() + static_cast<long>(used));
+    if (used) {
+        // The granted frame is complete: its budget and memory go back.
+        ReleaseGrant(*conn);
+        if (conn->inbox.capacity() > 2 * kSmallInboxBytes) {
+            std::vector<std::uint8_t> small(conn->inbox.begin(), conn->inbox.end());
+            conn->inbox.swap(small);
+        }
+    }
+    if (!conn->inbox.empty() && (used || !hadPartFrame)) conn->frameStarted = Clock::now();
+}
+
+// True when the connection holds part of a frame for longer than a frame may take.
+bool StalledMidFrame(const ServerConnection& c, Clock::time_point now) {
+    // A frame waiting for budget holds little; its time starts when it may be read.
+    if (c.inbox.empty() || WaitsForBudget(c)) return false;
+    return now - c.frameStarted > std::chrono::milliseconds(kFrameDeadlineMs);
+}
+
+void DropConnection(std::map<int, std::shared_ptr<ServerConnection>>& conns,
+                    std::map<int, std::shared_ptr<ServerConnection>>::iterator it) {
+    ReleaseGrant(*it->second);
+    // Threads still answering hold the connection; shutting it down makes their
+    // writes fail quietly instead of reaching a reused descriptor.
+    ::shutdown(it->first, SHUT_RDWR);
+    conns.erase(it);
 }
 
 void IoLoop(int listener, int wake) {
+    // A forked child starts its own loop with none of its parent's connections.
+    g_grantedBytes = 0;
     std::map<int, std::shared_ptr<ServerConnection>> conns;
     std::vector<pollfd> fds;
     for (;;) {
         fds.clear();
         fds.push_back({wake, POLLIN, 0});
         fds.push_back({listener, POLLIN, 0});
-        for (auto& [fd, c] : conns) fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const auto now = Clock::now();
+        for (auto it = conns.begin(); it != conns.end();) {
+            if (StalledMidFrame(*it->second, now)) {
+                std::fprintf(stderr, "lumoba bus: dropping a connection that stalled in a frame\n");
+                DropConnection(conns, it++);
+            } else {
+                ++it;
+            }
+        }
+        GrantBudget(conns);
+        int timeout = -1;
+        for (auto it = conns.begin(); it != conns.end(); ++it) {
+            auto& c = *it->second;
+            if (!c.inbox.empty() && !WaitsForBudget(c)) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    c.frameStarted + std::chrono::milliseconds(kFrameDeadlineMs) - now);
+                const int ms = static_cast<int>(std::max<long long>(left.count(), 0) + 1);
+                timeout = timeout < 0 ? ms : std::min(timeout, ms);
+            }
+            // A connection waiting for budget is not read; it is looked at again
+            // when another frame completes or is dropped.
+            fds.push_back({it->first, static_cast<short>(WaitsForBudget(c) ? 0 : POLLIN), 0});
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -123,14 +234,14 @@ void IoLoop(int listener, int wake) {
             auto it = conns.find(fds[i].fd);
             if (it == conns.end()) continue;
             bool keep = true;
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) ReadFrom(it->second, keep);
-            if (fds[i].revents & POLLNVAL) keep = false;
-            if (!keep) {
-                // Threads still answering hold the connection; shutting it down makes
-                // their writes fail quietly instead of reaching a reused descriptor.
-                ::shutdown(it->first, SHUT_RDWR);
-                conns.erase(it);
+            if (fds[i].events == 0) {
+                // Hung up or failed while waiting for budget: nothing more will come.
+                keep = false;
+            } else if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                ReadFrom(it->second, keep);
             }
+            if (fds[i].revents & POLLNVAL) keep = false;
+            if (!keep) DropConnection(conns, it);
         }
     }
     for (auto& [fd, c] : conns) ::shutdown(fd, SHUT_RDWR);

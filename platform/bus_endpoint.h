@@ -2,6 +2,7 @@
 // This process's endpoint on the bus: a listening Unix-domain socket in the
 // runtime folder and one I/O thread that reads requests from other processes and
 // hands them to the queues of the target windows' threads.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "platform/bus_frame.h"
 #include "platform/bus_io.h"
+#include "platform/message_bus.h"
 
 namespace Lumoba::Platform::Bus {
 
@@ -24,11 +26,25 @@ public:
 
     // Frame assembly state, used only by the I/O thread.
     std::vector<std::uint8_t> inbox;
+    // When the unfinished frame in the inbox began to arrive (or got its budget).
+    std::chrono::steady_clock::time_point frameStarted;
+    // Bytes of the shared budget granted to the large frame being read.
+    std::size_t granted = 0;
 
 private:
     UniqueFd fd_;
     std::mutex writeMutex_;
 };
+
+// Bytes held for frames that have not fully arrived. Each connection may hold a
+// small inbox; a frame larger than that is read only once the whole frame fits
+// in a budget shared by all connections, and waits (is not read) until then.
+inline constexpr std::size_t kSmallInboxBytes = 64 * 1024;
+inline constexpr std::size_t kMaxHeldBytesPerPeer = sizeof(FrameHeader) + kMaxPayloadBytes;
+inline constexpr std::size_t kMaxHeldBytesTotal = 2 * kMaxHeldBytesPerPeer;
+// A frame must arrive whole within this time of its first byte; a peer that
+// stalls in the middle of one is dropped and its bytes freed.
+inline constexpr int kFrameDeadlineMs = 5000;
 
 // Hands a request from another process to its window. Defined by the bus.
 void DeliverRemoteRequest(const FrameHeader& header, std::vector<std::uint8_t> payload,

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers for the bus's file descriptors.
+#include <chrono>
 #include <cstddef>
 
 namespace Lumoba::Platform::Bus {
@@ -32,6 +33,10 @@ private:
 bool WriteAll(int fd, const void* data, std::size_t size);
 // Writes two buffers as one message (header and payload).
 bool WriteAll2(int fd, const void* a, std::size_t na, const void* b, std::size_t nb);
+// Like WriteAll2, but gives up at `deadline` (the peer does not read); the
+// message may then have been written in part, so the stream must be abandoned.
+bool WriteAll2Before(int fd, const void* a, std::size_t na, const void* b, std::size_t nb,
+                     std::chrono::steady_clock::time_point deadline);
 // Reads exactly `size` bytes from a blocking descriptor; false on end of stream or error.
 bool ReadExact(int fd, void* data, std::size_t size);
 

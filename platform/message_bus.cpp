@@ -7,8 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -154,7 +156,20 @@ bool ServeQueue(ThreadQueue& q, int* quitCode) {
 struct ClientConnection {
     UniqueFd fd;
     bool dead = false;
+    // A send with a deadline gave up on this peer and no answer came since.
+    bool hung = false;
 };
+
+using Clock = std::chrono::steady_clock;
+
+// How a send waits: without bound, or until `deadline`.
+struct SendLimits {
+    std::optional<Clock::time_point> deadline;
+    bool abortIfHung = false;
+};
+
+// A remote post never waits long for a peer that does not read its socket.
+constexpr int kPostWriteTimeoutMs = 1000;
 
 // Each thread has its own connection to each peer process, so the thread that
 // waits for an answer is the only reader of its connection.
@@ -166,7 +181,9 @@ std::shared_ptr<ClientConnection> PeerConnection(pid_t pid) {
         if (!it->second->dead) return it->second;
         t_peers.erase(it);
     }
-    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking, so that a peer whose queue of connections is full (a stopped
+    // process) refuses at once instead of blocking connect().
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return nullptr;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -182,8 +199,13 @@ std::shared_ptr<ClientConnection> PeerConnection(pid_t pid) {
     return conn;
 }
 
-bool WriteRequest(ClientConnection& c, const FrameHeader& h, const void* payload) {
-    if (WriteAll2(c.fd.get(), &h, sizeof h, payload, h.cbData)) return true;
+bool WriteRequest(ClientConnection& c, const FrameHeader& h, const void* payload,
+                  const std::optional<Clock::time_point>& deadline) {
+    const bool written =
+        deadline ? WriteAll2Before(c.fd.get(), &h, sizeof h, payload, h.cbData, *deadline)
+                 : WriteAll2(c.fd.get(), &h, sizeof h, payload, h.cbData);
+    if (written) return true;
+    // Also after a write cut short by the deadline: the stream is out of step.
     c.dead = true;
     return false;
 }
@@ -196,22 +218,53 @@ bool ReadReply(ClientConnection& c, ThreadQueue& q) {
         c.dead = true;
         return false;
     }
+    c.hung = false;
     q.PushReply(h.seq, h.lParam);
     return true;
 }
 
+// Takes in the answers that already arrived on the connection, without waiting.
+void ReadArrivedReplies(ClientConnection& c, ThreadQueue& q) {
+    for (;;) {
+        pollfd p{c.fd.get(), POLLIN, 0};
+        int r = ::poll(&p, 1, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return;
+        if (!(p.revents & POLLIN)) {
+            c.dead = true;
+            return;
+        }
+        if (!ReadReply(c, q)) return;
+    }
+}
+
+// Milliseconds left until `deadline` for poll(): -1 without a deadline.
+int PollTimeout(const std::optional<Clock::time_point>& deadline) {
+    if (!deadline) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
+}
+
 // Waits for the answer to `seq`, handling messages sent to this thread meanwhile.
-LRESULT WaitForReply(std::uint64_t seq, ClientConnection* conn) {
+// False when the peer died or the deadline passed; the answer is then dropped
+// whenever it comes.
+bool WaitForReply(std::uint64_t seq, ClientConnection* conn,
+                  const std::optional<Clock::time_point>& deadline, LRESULT& result) {
     auto q = CurrentThreadQueue();
     for (;;) {
-        LRESULT result;
-        if (q->TakeReply(seq, result)) return result;
-        if (conn && conn->dead) return 0;
+        if (q->TakeReply(seq, result)) return true;
+        if (conn && conn->dead) return false;
+        if (deadline && Clock::now() >= *deadline) {
+            // An answer that came in between is taken after all.
+            if (q->AbandonReply(seq, result)) return true;
+            if (conn) conn->hung = true;
+            return false;
+        }
         pollfd fds[2] = {{q->eventFd(), POLLIN, 0}, {conn ? conn->fd.get() : -1, POLLIN, 0}};
-        int r = ::poll(fds, conn ? 2 : 1, -1);
+        int r = ::poll(fds, conn ? 2 : 1, PollTimeout(deadline));
         if (r < 0) {
             if (errno == EINTR) continue;
-            return 0;
+            return false;
         }
         // Read the answer before handling sent messages: a handler may wait on this
         // connection itself and take the bytes that poll() saw, and a stale
@@ -232,10 +285,16 @@ LRESULT WaitForReply(std::uint64_t seq, ClientConnection* conn) {
 
 bool PayloadFits(const QueuedMessage& m) { return m.bytes.size() <= kMaxPayloadBytes; }
 
-LRESULT SendRemote(QueuedMessage m, bool wait) {
-    if (!StartBus()) return 0;
+// Sends (or posts, without `limits`' wait) to a window of another process.
+bool SendRemote(QueuedMessage m, bool wait, const SendLimits& limits, LRESULT& result) {
+    result = 0;
+    if (!StartBus()) return false;
     auto conn = PeerConnection(ProcessOfWindow(m.hwnd));
-    if (!conn) return 0;
+    if (!conn) return false;
+    if (wait && limits.abortIfHung && conn->hung) {
+        ReadArrivedReplies(*conn, *CurrentThreadQueue());
+        if (conn->hung || conn->dead) return false;
+    }
     FrameHeader h;
     h.type = wait ? FrameType::Send : FrameType::Post;
     h.flags = m.isCopyData ? kFlagCopyData : 0;
@@ -246,31 +305,50 @@ LRESULT SendRemote(QueuedMessage m, bool wait) {
     h.wParam = m.wParam;
     h.lParam = m.isCopyData ? 0 : m.lParam;
     h.dwData = m.dwData;
-    if (!WriteRequest(*conn, h, m.bytes.data())) return 0;
-    if (!wait) return 1;
-    return WaitForReply(h.seq, conn.get());
+    auto writeDeadline = limits.deadline;
+    if (!wait) writeDeadline = Clock::now() + std::chrono::milliseconds(kPostWriteTimeoutMs);
+    if (!WriteRequest(*conn, h, m.bytes.data(), writeDeadline)) {
+        if (wait && limits.deadline) conn->hung = true;
+        return false;
+    }
+    if (!wait) return true;
+    return WaitForReply(h.seq, conn.get(), limits.deadline, result);
 }
 
-LRESULT SendQueued(QueuedMessage m) {
-    if (m.hwnd == kNoWindow || !PayloadFits(m)) return 0;
-    if (ProcessOfWindow(m.hwnd) != ::getpid()) return SendRemote(std::move(m), true);
+// Sends to any window; false when there was no answer (unknown window, dead peer,
+// deadline passed, payload too large).
+bool SendWithLimits(QueuedMessage m, const SendLimits& limits, LRESULT& result) {
+    result = 0;
+    if (m.hwnd == kNoWindow || !PayloadFits(m)) return false;
+    if (ProcessOfWindow(m.hwnd) != ::getpid())
+        return SendRemote(std::move(m), true, limits, result);
 
     auto w = FindWindow(m.hwnd);
-    if (!w) return 0;
+    if (!w) return false;
     if (w->thread == std::this_thread::get_id()) {
         // Same thread: a direct call, as if no queue existed.
-        if (auto bus = AnswerBusMessage(*w, m.msg)) return *bus;
+        if (auto bus = AnswerBusMessage(*w, m.msg)) {
+            result = *bus;
+            return true;
+        }
         COPYDATASTRUCT cds{m.dwData, static_cast<std::uint32_t>(m.bytes.size()),
                            m.bytes.empty() ? nullptr : m.bytes.data()};
-        return (*w->proc)(m.hwnd, m.msg, m.wParam,
-                          m.isCopyData ? reinterpret_cast<LPARAM>(&cds) : m.lParam);
+        result = (*w->proc)(m.hwnd, m.msg, m.wParam,
+                            m.isCopyData ? reinterpret_cast<LPARAM>(&cds) : m.lParam);
+        return true;
     }
     auto target = w->queue.lock();
-    if (!target) return 0;
+    if (!target) return false;
     const std::uint64_t seq = g_nextSeq++;
     m.reply = std::make_unique<LocalReply>(CurrentThreadQueue(), seq);
     target->PushSent(std::move(m));
-    return WaitForReply(seq, nullptr);
+    return WaitForReply(seq, nullptr, limits.deadline, result);
+}
+
+LRESULT SendQueued(QueuedMessage m) {
+    LRESULT result = 0;
+    SendWithLimits(std::move(m), SendLimits{}, result);
+    return result;
 }
 
 QueuedMessage MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -382,7 +460,10 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     QueuedMessage m = MakeMessage(hwnd, msg, wParam, lParam);
     if (hwnd == kNoWindow || !PayloadFits(m)) return false;
-    if (ProcessOfWindow(hwnd) != ::getpid()) return SendRemote(std::move(m), false) != 0;
+    if (ProcessOfWindow(hwnd) != ::getpid()) {
+        LRESULT ignored;
+        return SendRemote(std::move(m), false, SendLimits{}, ignored);
+    }
     auto w = FindWindow(hwnd);
     auto target = w ? w->queue.lock() : nullptr;
     if (!target) return false;
@@ -399,6 +480,32 @@ LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uint64_t dwData, const void*
 
 LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uint64_t dwData, std::string_view text) {
     return SendCopyData(hwnd, wParam, dwData, text.data(), text.size());
+}
+
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                           UINT timeoutMs, LRESULT* result) {
+    SendLimits limits;
+    limits.deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    limits.abortIfHung = (flags & SMTO_ABORTIFHUNG) != 0;
+    LRESULT answer = 0;
+    const bool ok = SendWithLimits(MakeMessage(hwnd, msg, wParam, lParam), limits, answer);
+    if (result) *result = answer;
+    return ok ? 1 : 0;
+}
+
+LRESULT SendCopyDataTimeout(HWND hwnd, WPARAM wParam, std::uint64_t dwData, const void* data,
+                            std::size_t size, UINT flags, UINT timeoutMs, LRESULT* result) {
+    if (result) *result = 0;
+    if (size > kMaxPayloadBytes) return 0;
+    COPYDATASTRUCT cds{dwData, static_cast<std::uint32_t>(size), size ? data : nullptr};
+    return SendMessageTimeout(hwnd, WM_COPYDATA, wParam, reinterpret_cast<LPARAM>(&cds), flags,
+                              timeoutMs, result);
+}
+
+LRESULT SendCopyDataTimeout(HWND hwnd, WPARAM wParam, std::uint64_t dwData, std::string_view text,
+                            UINT flags, UINT timeoutMs, LRESULT* result) {
+    return SendCopyDataTimeout(hwnd, wParam, dwData, text.data(), text.size(), flags, timeoutMs,
+                               result);
 }
 
 bool ReplyMessage(LRESULT result) {

@@ -8,14 +8,16 @@
 // RunMessageLoop(). Windows of other processes are reached through a Unix-domain
 // socket endpoint that every process opens in the runtime folder.
 //
-// SendMessage waits for the reply. While it waits, the sending thread still
-// handles messages sent to its own windows, so two threads or processes that send
-// to each other at the same time do not deadlock. ReplyMessage releases the
+// SendMessage waits for the reply; SendMessageTimeout waits until a deadline.
+// While it waits, the sending thread still handles messages sent to its own
+// windows, so two threads or processes that send to each other at the same time
+// do not deadlock. ReplyMessage releases the
 // sender before the receiver's work is done.
 //
-// Failures never hang and never end the process: a send to an unknown window, a
-// dead process or a payload over kMaxPayloadBytes returns 0 at once; the receiver
-// of a malformed or oversized frame drops it (and the connection it came on).
+// A remote PostMessage gives up (false) when the peer has not read its socket for
+// a second. Failures never end the process: a send to an unknown window, a dead
+// process or a payload over kMaxPayloadBytes returns 0 at once; the receiver of a
+// malformed or oversized frame drops it (and the connection it came on).
 #include <cstddef>
 #include <functional>
 #include <string_view>
@@ -61,6 +63,23 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uint64_t dwData, const void* data,
                      std::size_t size);
 LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uint64_t dwData, std::string_view text);
+
+// Flags of SendMessageTimeout.
+inline constexpr UINT SMTO_NORMAL = 0x0000;
+// Fail at once when the window's process missed a deadline and answered nothing since.
+inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+
+// SendMessage that waits at most `timeoutMs` for the answer, still handling
+// messages sent to this thread meanwhile. Returns nonzero when answered (the
+// answer goes to *result), 0 on time-out, a dead peer or an unknown window. An
+// answer that comes after the deadline is dropped. "Hung" is tracked for windows
+// of other processes, per sending thread.
+LRESULT SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags,
+                           UINT timeoutMs, LRESULT* result);
+LRESULT SendCopyDataTimeout(HWND hwnd, WPARAM wParam, std::uint64_t dwData, const void* data,
+                            std::size_t size, UINT flags, UINT timeoutMs, LRESULT* result);
+LRESULT SendCopyDataTimeout(HWND hwnd, WPARAM wParam, std::uint64_t dwData, std::string_view text,
+                            UINT flags, UINT timeoutMs, LRESULT* result);
 
 // Answers the message being handled now, so its sender continues; the handler's
 // return value is then ignored. False when no message from another thread is being

@@ -60,9 +60,25 @@ void ThreadQueue::PushSent(QueuedMessage m) {
 void ThreadQueue::PushReply(std::uint64_t seq, LRESULT result) {
     {
         std::lock_guard lock(mutex_);
+        // A late answer to a send that gave up is dropped; sequence numbers are
+        // never reused, so it cannot be taken for another answer.
+        if (abandoned_.erase(seq)) return;
         replies_[seq] = result;
     }
     Wake();
+}
+
+bool ThreadQueue::AbandonReply(std::uint64_t seq, LRESULT& result) {
+    std::lock_guard lock(mutex_);
+    if (auto it = replies_.find(seq); it != replies_.end()) {
+        result = it->second;
+        replies_.erase(it);
+        return true;
+    }
+    abandoned_.insert(seq);
+    // Answers of peers that died never come; forget the oldest marks.
+    while (abandoned_.size() > kMaxAbandonedReplies) abandoned_.erase(abandoned_.begin());
+    return false;
 }
 
 void ThreadQueue::PushQuit(int code) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct QueuedMessage {
 
 class ThreadQueue {
 public:
+    // How many given-up sends a thread remembers so their late answers are dropped.
+    static constexpr std::size_t kMaxAbandonedReplies = 4096;
+
     ThreadQueue();
     ~ThreadQueue();
 
@@ -63,6 +67,9 @@ public:
     bool TakePosted(QueuedMessage& out);
     // Takes the answer to send `seq` when it has arrived.
     bool TakeReply(std::uint64_t seq, LRESULT& result);
+    // The sender of `seq` stops waiting. True when the answer arrived meanwhile (it
+    // is taken now); otherwise it is dropped whenever it comes.
+    bool AbandonReply(std::uint64_t seq, LRESULT& result);
     bool quitRequested(int& code);
     // Clears the wake-up counter before the queue is examined again.
     void DrainWakeups();
@@ -78,6 +85,7 @@ private:
     std::deque<QueuedMessage> posted_;
     std::deque<QueuedMessage> sent_;
     std::unordered_map<std::uint64_t, LRESULT> replies_;
+    std::set<std::uint64_t> abandoned_;  // oldest first, bounded
     bool quit_ = false;
     int quitCode_ = 0;
     bool shutdown_ = false;

@@ -569,6 +569,41 @@ TEST_F(WebWindowTest, HungPageIsEndedAfterConfirmationAndReported) {
     App::_Core_PreventDisater::Destroy();
 }
 
+TEST_F(WebWindowTest, HungPageIsAskedAboutInItsOwnPageAndCancelWaits) {
+    HungPageWatch::Install({}, std::chrono::milliseconds(1500));
+    auto* watchdog = App::_Core_PreventDisater::GetInstance();
+    watchdog->frameWindow = frame_.hwnd();
+    watchdog->Start(std::chrono::milliseconds(200));
+    auto* core = Open(8, "/hang");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitTitle(8, "Hang"));
+    SpinUntil([] { return false; }, 800);
+    PressKey(core->view(), GDK_KEY_a, static_cast<GdkModifierType>(0));
+    const Platform::HWND window = core->window();
+    ASSERT_TRUE(SpinUntil([&] { return HungPageWatch::IsAsking(window); }, 30000));
+    // The question sits over the page, not in a window of its own.
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l; l = l->next) EXPECT_FALSE(GTK_IS_MESSAGE_DIALOG(l->data));
+    g_list_free(toplevels);
+    EXPECT_TRUE(GTK_IS_OVERLAY(gtk_widget_get_parent(GTK_WIDGET(core->view()))));
+
+    // Cancel waits; the page is asked again after another spell.
+    HungPageWatch::Answer(window, false);
+    EXPECT_FALSE(HungPageWatch::IsAsking(window));
+    SpinUntil([] { return false; }, 500);
+    EXPECT_FALSE(HungPageWatch::IsAsking(window)) << "asked again before a new spell";
+    EXPECT_TRUE(frame_.Copies(P::CD_HUNG_TERMINATED, 8).empty());
+    ASSERT_TRUE(SpinUntil([&] { return HungPageWatch::IsAsking(window); }, 30000));
+
+    // OK ends the web process and tells the frame.
+    HungPageWatch::Answer(window, true);
+    ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_HUNG_TERMINATED, 8).empty(); }, 30000));
+    EXPECT_FALSE(HungPageWatch::IsAsking(window));
+    ASSERT_TRUE(WaitTitle(8, "页面已停止"));
+    HungPageWatch::Shutdown();
+    App::_Core_PreventDisater::Destroy();
+}
+
 TEST_F(WebWindowTest, SpareWindowTakesATabAndReportsUnderItsNewId) {
     ASSERT_TRUE(App::Core_WebThreadMgr::GetInstance()->CreateWebThread(P::kSpareTabId, "", 0, -1,
                                                                       "", false, {}));

@@ -14,6 +14,7 @@ inline constexpr UINT kMsgCallBack = Platform::WM_USER + 3;            // sends 
 inline constexpr UINT kMsgSendMany = Platform::WM_USER + 4;            // sends lParam kMsgAdd to wParam
 inline constexpr UINT kMsgDone = Platform::WM_USER + 5;                // posted back: lParam = sum
 inline constexpr UINT kMsgDieNow = Platform::WM_USER + 6;              // exits without answering
+inline constexpr UINT kMsgSleepThenAnswer = Platform::WM_USER + 7;     // sleeps lParam ms, returns w
 
 // FNV-1a over the payload, so both ends can check every byte arrived.
 inline std::uint64_t Fingerprint(const void* data, std::size_t size) {

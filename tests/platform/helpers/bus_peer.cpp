@@ -43,6 +43,9 @@ int main() {
                 PostMessage(static_cast<HWND>(w), kMsgDone, 0, sum);
                 return 0;
             }
+            case kMsgSleepThenAnswer:
+                std::this_thread::sleep_for(std::chrono::milliseconds(l));
+                return static_cast<LRESULT>(w);
             case kMsgDieNow:
                 _exit(3);
             case WM_CLOSE:
