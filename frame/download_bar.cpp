@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "frame/main_frame.h"
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "ui/button.h"
@@ -372,7 +373,7 @@ void DownloadBar::UpdateBar() {
 
 void DownloadBar::Answer(const Key& key, const char* answer) {
     const Platform::HWND web = hooks_.tabWindow ? hooks_.tabWindow(key.first) : 0;
-    if (web) Platform::SendCopyData(web, P::CD_WEB_DOWNLOAD_DECISION, key.second, answer);
+    if (web) SendCopyDataToTab(web, P::CD_WEB_DOWNLOAD_DECISION, key.second, answer);
 }
 
 void DownloadBar::OpenFolder(const std::string& folder) {
