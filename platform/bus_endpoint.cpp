@@ -112,7 +112,7 @@ void IoLoop(int listener, int wake) {
                 // Only processes of the same user may talk to our windows.
                 if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
                     cred.uid == ::getuid()) {
-                    conns[fd] = std::make_shared<ServerConnection>(UniqueFd(fd));
+                    conns[fd] = std::make_shared<ServerConnection>(UniqueFd(fd), cred.pid);
                 } else {
                     ::close(fd);
                 }

@@ -18,8 +18,10 @@ namespace Lumoba::Platform::Bus {
 // handling threads write their answers back on it.
 class ServerConnection {
 public:
-    explicit ServerConnection(UniqueFd fd) : fd_(std::move(fd)) {}
+    ServerConnection(UniqueFd fd, pid_t peerPid) : fd_(std::move(fd)), peerPid_(peerPid) {}
     int fd() const { return fd_.get(); }
+    // The process at the other end, as the kernel reported it when it connected.
+    pid_t peerPid() const { return peerPid_; }
     void WriteReply(std::uint64_t seq, std::int64_t result);
 
     // Frame assembly state, used only by the I/O thread.
@@ -27,6 +29,7 @@ public:
 
 private:
     UniqueFd fd_;
+    pid_t peerPid_;
     std::mutex writeMutex_;
 };
 

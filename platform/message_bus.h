@@ -68,6 +68,10 @@ LRESULT SendCopyData(HWND hwnd, WPARAM wParam, std::uint64_t dwData, std::string
 bool ReplyMessage(LRESULT result);
 // True while the calling thread handles a message sent by another thread.
 bool InSendMessage();
+// The process that sent or posted the message the calling thread handles now, as
+// the kernel reported it for messages from other processes (getpid() for messages
+// of this process, and outside any handler).
+pid_t CurrentMessageSenderPid();
 
 // Serves the calling thread's queue from `context` (nullptr: the thread-default
 // main context, else the global default). Call once on a GUI thread.
