@@ -12,6 +12,7 @@
 #include "dialogs/c_status_text_dlg.h"
 #include "frame/main_frame.h"
 #include "frame/settings_page_handler.h"
+#include "frame/tab_sender_rule.h"
 #include "frame/x11_boss_key.h"
 #include "platform/protocol.h"
 #include "stores/desktop_table.h"
@@ -266,6 +267,7 @@ LRESULT CMainFrame::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
         return OnCopyData(wParam, reinterpret_cast<const Platform::COPYDATASTRUCT*>(lParam));
     auto it = messages_.find(msg);
     if (it == messages_.end()) return 0;
+    if (!SenderMaySpeakFor(TabNamedByMessage(msg, wParam), msg)) return 0;
     // A copy: the handler may replace table entries.
     const MessageEntry entry = it->second;
     if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
@@ -276,6 +278,7 @@ LRESULT CMainFrame::OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds)
     if (!cds || (cds->cbData > 0 && !cds->lpData)) return 0;  // malformed: dropped
     auto it = pageCommands_.find(code);
     if (it == pageCommands_.end()) return 0;
+    if (!SenderMaySpeakFor(TabNamedByPageCommand(code, cds->dwData), code)) return 0;
     const PageCommandEntry entry = it->second;
     // The payload is only valid during this call: keep a copy for handlers that
     // reply first and then run nested loops (message boxes).
@@ -283,6 +286,14 @@ LRESULT CMainFrame::OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds)
     const std::uint64_t dwData = cds->dwData;
     if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
     return entry.handler(dwData, payload);
+}
+
+bool CMainFrame::SenderMaySpeakFor(std::optional<int> tab, std::uint64_t what) const {
+    if (!tab || !hooks_.senderSpeaksForTab || hooks_.senderSpeaksForTab(*tab)) return true;
+    g_warning("message %llu about tab %d from process %d, which is not that tab's: dropped",
+              static_cast<unsigned long long>(what), *tab,
+              static_cast<int>(Platform::CurrentMessageSenderPid()));
+    return false;
 }
 
 LRESULT CMainFrame::OnSysCommand(WPARAM command) {

@@ -16,6 +16,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/main_frame.h"
 #include "frame/spare_browser.h"
+#include "frame/tab_sender_rule.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -68,6 +69,11 @@ class HomeFrame {
             if (static_cast<std::int16_t>(LOWORD(static_cast<std::uint64_t>(l))) ==
                 Protocol::kSpareTabId) {
                 ReplyMessage(0);
+                if (!SenderMayRegisterWindow(static_cast<HWND>(web))) {
+                    g_warning("spare registration from process %d dropped",
+                              static_cast<int>(CurrentMessageSenderPid()));
+                    return LRESULT{0};
+                }
                 spare_->OnRegistered(static_cast<HWND>(web));
                 return LRESULT{0};
             }
