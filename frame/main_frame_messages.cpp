@@ -10,6 +10,7 @@
 
 #include "dialogs/c_fullscreen_prompt.h"
 #include "dialogs/c_status_text_dlg.h"
+#include "frame/bridge_requests.h"
 #include "frame/main_frame.h"
 #include "frame/settings_page_handler.h"
 #include "frame/tab_sender_rule.h"
@@ -184,7 +185,13 @@ void CMainFrame::BuildPageCommandTable() {
         });
     add(P::CD_OPEN_IN_NEW_TAB, Reply::FirstZero,
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            OpenAddress(PayloadText(payload), -1);
+            // The same addresses as the bridge's requests to open a page.
+            const std::string address = PayloadText(payload);
+            if (IsOpenablePageAddress(address)) {
+                OpenAddress(address, -1);
+            } else {
+                g_message("a page asked for a new tab with an address that may not be opened");
+            }
             return 0;
         });
     auto loggedIn = [this](std::uint64_t, std::string_view) -> LRESULT {

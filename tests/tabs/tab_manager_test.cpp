@@ -577,6 +577,14 @@ TEST_F(TabManagerTest, NewWindowRequestsOfPages) {
     Page(P::CD_OPEN_IN_NEW_TAB, 0, "http://new.example/");
     ASSERT_EQ(starts_.size(), 3u);
     EXPECT_EQ(starts_.back().second, "http://new.example/");
+    // Addresses a page may not open start nothing.
+    for (const char* refused : {"file:///etc/passwd", "FILE:///etc/passwd", "javascript:alert(1)",
+                                "data:text/html,x", "", "http://x/\n", "http://x/\x01y",
+                                "view-source:http://x/"}) {
+        SCOPED_TRACE(refused);
+        Page(P::CD_OPEN_IN_NEW_TAB, 0, refused);
+        EXPECT_EQ(starts_.size(), 3u);
+    }
 }
 
 // ---- navigation ---------------------------------------------------------------------------
