@@ -2,9 +2,11 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -13,6 +15,7 @@
 #include "app/core_instance.h"
 #include "app/core_prevent_disater.h"
 #include "app/core_web_thread_mgr.h"
+#include "app/parent_tie.h"
 #include "browser/gobject_ptr.h"
 #include "browser/hung_page_watch.h"
 #include "browser/page_icon_fetcher.h"
@@ -55,6 +58,14 @@ gboolean OnTerminate_cb(gpointer) {
 }
 
 int RunBrowser(App::Core_Instance& instance) {
+    // A tab process lives and dies with the main process that started it.
+    if (!App::TieToParentProcess(instance.parentPid)) {
+        std::fprintf(stderr,
+                     "LumobaBox: a tab process runs only for the process that started it "
+                     "(named %d, started by %d); ending\n",
+                     instance.parentPid, static_cast<int>(::getppid()));
+        return 1;
+    }
     g_setenv("GDK_BACKEND", "x11", TRUE);  // the page is embedded with XEmbed
     if (!gtk_init_check(nullptr, nullptr)) return 0;
     Platform::AttachThreadToMainContext();
