@@ -123,7 +123,15 @@ void Core_MainFrame::Install() {
     hooks.tabNotify = [this](UI::Notification& n) { return HandleNotify(n); };
     hooks.toggleSplitScreen = [this] { ToggleSplitScreen(); };
     hooks.currentTabWindow = [this] { return TabWindow(CurrentTab()); };
-    hooks.senderSpeaksForTab = [this](int id) { return SenderSpeaksForWindow(TabWindow(id)); };
+    hooks.senderSpeaksForTab = [this](int id) {
+        const HWND web = TabWindow(id);
+        if (SenderSpeaksForWindow(web)) return true;
+        // Before registration a tab has no window yet: nobody speaks for it.
+        if (web)
+            g_warning("a report about tab %d from process %d, which is not that tab's: dropped",
+                      id, static_cast<int>(Platform::CurrentMessageSenderPid()));
+        return false;
+    };
     InstallMessages();
     InstallPageCommands();
     frame_.SetShortcutAction(ToolbarShortcut::OpenSmallAccount, [this] { OpenSmallAccount(); });

@@ -179,7 +179,7 @@ class CMainFrame : public UI::WindowImplBase {
     void BuildShortcutActions();
     LRESULT OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds);
     LRESULT OnSysCommand(WPARAM command);
-    // False, with a log line, when the sender may not speak for the named tab.
+    // False when the sender may not speak for the named tab.
     bool SenderMaySpeakFor(std::optional<int> tab, std::uint64_t what) const;
 
     void OnWindowInit();

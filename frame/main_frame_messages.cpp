@@ -297,9 +297,7 @@ LRESULT CMainFrame::OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds)
 
 bool CMainFrame::SenderMaySpeakFor(std::optional<int> tab, std::uint64_t what) const {
     if (!tab || !hooks_.senderSpeaksForTab || hooks_.senderSpeaksForTab(*tab)) return true;
-    g_warning("message %llu about tab %d from process %d, which is not that tab's: dropped",
-              static_cast<unsigned long long>(what), *tab,
-              static_cast<int>(Platform::CurrentMessageSenderPid()));
+    g_debug("message %llu about tab %d dropped", static_cast<unsigned long long>(what), *tab);
     return false;
 }
 
