@@ -21,8 +21,10 @@
 #include "browser/page_icon_fetcher.h"
 #include "browser/script_bridge_setup.h"
 #include "browser/wb_down_load_manager.h"
+#include "browser/web_process_sandbox.h"
 #include "browser/web_view_settings.h"
 #include "browser/web_window_host.h"
+#include "platform/bus_endpoint.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 
@@ -33,7 +35,8 @@ namespace {
 // The web context of the process: cookies, local storage and cache live under the
 // data folder, shared by every tab process of the user. Each tab process runs its
 // own network process on these folders; docs/browser-settings.md says how that
-// stays consistent.
+// stays consistent. Its web processes run in the page sandbox where the system
+// allows (web_process_sandbox.h).
 GObjectPtr<WebKitWebContext> MakeWebContext() {
     const auto base = Platform::ProgramDataFolder() / "web";
     const auto cache = Platform::ProgramDataFolder() / "web-cache";
@@ -44,6 +47,9 @@ GObjectPtr<WebKitWebContext> MakeWebContext() {
     WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context.get());
     webkit_cookie_manager_set_persistent_storage(cookies, (base / "cookies.sqlite").c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    EnableWebProcessSandbox(context.get(),
+                            {Platform::Bus::EndpointDirectory(), Platform::ProgramDataFolder(),
+                             Platform::ProgramConfigFolder()});
     return context;
 }
 
@@ -66,6 +72,10 @@ int RunBrowser(App::Core_Instance& instance) {
                      instance.parentPid, static_cast<int>(::getppid()));
         return 1;
     }
+    // The web process finds the bus through this folder, the only one of the
+    // user's that its sandbox shows it (set before any thread starts).
+    g_setenv(Platform::Bus::kEndpointDirVariable, Platform::Bus::EndpointDirectory().c_str(),
+             TRUE);
     g_setenv("GDK_BACKEND", "x11", TRUE);  // the page is embedded with XEmbed
     if (!gtk_init_check(nullptr, nullptr)) return 0;
     Platform::AttachThreadToMainContext();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -25,6 +26,7 @@ namespace {
 
 struct Endpoint {
     std::mutex mutex;
+    bool disabled = false;
     bool running = false;
     pid_t pid = 0;
     UniqueFd listener;
@@ -148,6 +150,8 @@ void ServerConnection::WriteReply(std::uint64_t seq, std::int64_t result) {
 }
 
 std::filesystem::path EndpointDirectory() {
+    if (const char* named = std::getenv(kEndpointDirVariable); named && named[0] == '/')
+        return named;
     std::filesystem::path dir = UserRuntimeDir() / "lumoba-bus";
     // Unix socket paths are limited to 107 bytes; fall back to a short private folder.
     if (dir.string().size() > 80) dir = "/tmp/lumoba-bus-" + std::to_string(::getuid());
@@ -162,6 +166,7 @@ std::filesystem::path EndpointPath(pid_t pid) {
 bool StartEndpoint() {
     Endpoint& e = TheEndpoint();
     std::lock_guard lock(e.mutex);
+    if (e.disabled) return true;
     if (e.running && e.pid == ::getpid()) return true;
     if (e.running) {
         // A forked child inherited the parent's state; it needs an endpoint of its own.
@@ -207,6 +212,12 @@ bool StartEndpoint() {
         std::atexit([] { StopEndpoint(); });
     }
     return true;
+}
+
+void SetEndpointDisabled() {
+    Endpoint& e = TheEndpoint();
+    std::lock_guard lock(e.mutex);
+    e.disabled = true;
 }
 
 void StopEndpoint() {

@@ -43,5 +43,11 @@ std::filesystem::path EndpointPath(pid_t pid);
 
 bool StartEndpoint();
 void StopEndpoint();
+// From now on StartEndpoint opens nothing and reports success (a sending-only process).
+void SetEndpointDisabled();
+
+// The variable that names the endpoint folder for processes that cannot find it
+// themselves (a sandboxed page engine process); an absolute path.
+inline constexpr const char* kEndpointDirVariable = "LUMOBA_BUS_DIR";
 
 }  // namespace Lumoba::Platform::Bus

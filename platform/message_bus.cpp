@@ -479,4 +479,6 @@ bool StartBus() { return StartEndpoint(); }
 
 void StopBus() { StopEndpoint(); }
 
+void UseBusForSendingOnly() { SetEndpointDisabled(); }
+
 }  // namespace Lumoba::Platform

@@ -90,5 +90,10 @@ void PostQuitMessage(int exitCode);
 bool StartBus();
 // Closes the endpoint and removes its socket file (also done at normal exit).
 void StopBus();
+// Makes this process one that only sends (a page engine's helper process, maybe
+// in a sandbox whose process ids are not those of the other processes): it opens
+// no endpoint and leaves the endpoint folder alone; its sends still get their
+// answers. Call before the first send.
+void UseBusForSendingOnly();
 
 }  // namespace Lumoba::Platform
