@@ -127,6 +127,19 @@ TEST_F(StartValuesTest, AnAddressCannotSetATabProcesssStartUpValues) {
     EXPECT_EQ(parents, 1);
     EXPECT_EQ(ids, 1);
 
+    // Its page engine's web process (the bridge's host, in the page sandbox where
+    // that is on) descends from it within the steps the main window follows.
+    bool webProcessFound = false;
+    for (int i = 0; i < 200 && !webProcessFound; ++i) {
+        for (pid_t web : FindProcesses("WebKitWebProcess")) {
+            pid_t p = web;
+            for (int step = 0; step < 8 && p > 1 && p != ours[0]; ++step) p = ParentOf(p);
+            webProcessFound = webProcessFound || p == ours[0];
+        }
+        if (!webProcessFound) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(webProcessFound);
+
     // It ends with the program, however the program ends.
     box->Signal(SIGKILL);
     box->Wait(5s);
