@@ -349,8 +349,9 @@ class ScopedEnv {
 };
 
 TEST(PageSandboxTest, SessionBusIsFoundWhereItIsNamedOrInTheRuntimeFolder) {
-    char tmpl[] = "/tmp/lumoba-sandbox-test-XXXXXX";
-    const fs::path runtime = ::mkdtemp(tmpl);
+    std::string tmpl = (fs::temp_directory_path() / "lumoba-sandbox-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path runtime = tmpl;
     const fs::path withSocket = runtime / "with";
     fs::create_directories(withSocket);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
