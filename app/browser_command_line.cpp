@@ -21,7 +21,7 @@ std::string CommonPart(std::string_view path, std::string_view url, Platform::HW
                        int processId, int tabId) {
     std::string line(path);
     line += " --browser ";
-    line += url;
+    line += CommandLineAddress(url);
     line += " c: h:" + std::to_string(frameWindow);
     line += " p:" + std::to_string(processId);
     line += " n:" + std::to_string(tabId);
@@ -29,6 +29,22 @@ std::string CommonPart(std::string_view path, std::string_view url, Platform::HW
 }
 
 }  // namespace
+
+std::string CommandLineAddress(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7F) {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
 
 std::optional<std::string> ComposeBrowserCommandLine(std::string_view executablePath,
                                                      std::string_view url,

@@ -1,6 +1,8 @@
 #pragma once
 // The command lines that start a browser process. They are read back by
-// Core_Instance::parse; values cannot contain blanks.
+// Core_Instance::parse; values cannot contain blanks. The address is written
+// with blanks and control characters percent-encoded (CommandLineAddress), so
+// no address can add or replace a token of the line.
 //
 // Ordinary tab:  <path> --browser <url> c: h:<window> p:<pid> n:<tab> e:0 <blank>
 // Account tab:   <path> --browser <url> c: h:<window> p:<pid> n:<tab> bA:1
@@ -14,6 +16,11 @@
 #include "platform/window_types.h"
 
 namespace Lumoba::App {
+
+// `url` with every byte at or below 0x20 (blanks, tabs, line ends, other control
+// characters) and 0x7F written as %XX. Page engines read the result as the same
+// address.
+std::string CommandLineAddress(std::string_view url);
 
 // An ordinary tab's command line must fit a buffer of this many UTF-16 units,
 // terminator included.

@@ -2,9 +2,11 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -13,14 +15,17 @@
 #include "app/core_instance.h"
 #include "app/core_prevent_disater.h"
 #include "app/core_web_thread_mgr.h"
+#include "app/parent_tie.h"
 #include "browser/gobject_ptr.h"
 #include "browser/hung_page_watch.h"
 #include "browser/page_icon_fetcher.h"
 #include "browser/script_bridge_setup.h"
 #include "browser/wb_down_load_manager.h"
+#include "browser/web_process_sandbox.h"
 #include "browser/web_view_settings.h"
 #include "browser/web_window_host.h"
 #include "platform/atomic_file.h"
+#include "platform/bus_endpoint.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 
@@ -31,7 +36,8 @@ namespace {
 // The web context of the process: cookies, local storage and cache live under the
 // data folder, shared by every tab process of the user. Each tab process runs its
 // own network process on these folders; docs/browser-settings.md says how that
-// stays consistent.
+// stays consistent. Its web processes run in the page sandbox where the system
+// allows (web_process_sandbox.h).
 GObjectPtr<WebKitWebContext> MakeWebContext() {
     const auto base = Platform::ProgramDataFolder() / "web";
     const auto cache = Platform::ProgramDataFolder() / "web-cache";
@@ -45,6 +51,9 @@ GObjectPtr<WebKitWebContext> MakeWebContext() {
     WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context.get());
     webkit_cookie_manager_set_persistent_storage(cookies, (base / "cookies.sqlite").c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    EnableWebProcessSandbox(context.get(),
+                            {Platform::Bus::EndpointDirectory(), Platform::ProgramDataFolder(),
+                             Platform::ProgramConfigFolder()});
     return context;
 }
 
@@ -59,6 +68,18 @@ gboolean OnTerminate_cb(gpointer) {
 }
 
 int RunBrowser(App::Core_Instance& instance) {
+    // A tab process lives and dies with the main process that started it.
+    if (!App::TieToParentProcess(instance.parentPid)) {
+        std::fprintf(stderr,
+                     "LumobaBox: a tab process runs only for the process that started it "
+                     "(named %d, started by %d); ending\n",
+                     instance.parentPid, static_cast<int>(::getppid()));
+        return 1;
+    }
+    // The web process finds the bus through this folder, the only one of the
+    // user's that its sandbox shows it (set before any thread starts).
+    g_setenv(Platform::Bus::kEndpointDirVariable, Platform::Bus::EndpointDirectory().c_str(),
+             TRUE);
     g_setenv("GDK_BACKEND", "x11", TRUE);  // the page is embedded with XEmbed
     if (!gtk_init_check(nullptr, nullptr)) return 0;
     Platform::AttachThreadToMainContext();

@@ -21,6 +21,7 @@
 #include "frame/page_notice.h"
 #include "frame/tab_gone_notice.h"
 #include "frame/tab_sends.h"
+#include "frame/tab_sender_rule.h"
 #include "ui/key_stroke.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
@@ -109,6 +110,7 @@ Core_MainFrame::~Core_MainFrame() {
     hooks.tabNotify = nullptr;
     hooks.toggleSplitScreen = nullptr;
     hooks.currentTabWindow = nullptr;
+    hooks.senderSpeaksForTab = nullptr;
     auto none = [](WPARAM, LPARAM) -> LRESULT { return 0; };
     for (auto msg : {P::WM_LUMOBA_REGISTER_TAB, P::WM_LUMOBA_NAV_STATE, P::WM_LUMOBA_NO_ICON,
                      P::WM_LUMOBA_GAMES_SEARCH})
@@ -138,6 +140,15 @@ void Core_MainFrame::Install() {
     hooks.tabNotify = [this](UI::Notification& n) { return HandleNotify(n); };
     hooks.toggleSplitScreen = [this] { ToggleSplitScreen(); };
     hooks.currentTabWindow = [this] { return TabWindow(CurrentTab()); };
+    hooks.senderSpeaksForTab = [this](int id) {
+        const HWND web = TabWindow(id);
+        if (SenderSpeaksForWindow(web)) return true;
+        // Before registration a tab has no window yet: nobody speaks for it.
+        if (web)
+            g_warning("a report about tab %d from process %d, which is not that tab's: dropped",
+                      id, static_cast<int>(Platform::CurrentMessageSenderPid()));
+        return false;
+    };
     InstallMessages();
     InstallPageCommands();
     frame_.SetShortcutAction(ToolbarShortcut::OpenSmallAccount, [this] { OpenSmallAccount(); });
@@ -373,6 +384,13 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
                 static_cast<unsigned long long>(web));
         return 0;
     }
+    if (!SenderMayRegisterWindow(web)) {
+        g_warning("registration of window %#llx for tab %d from process %d dropped: not a tab "
+                  "process of this window",
+                  static_cast<unsigned long long>(web), id,
+                  static_cast<int>(Platform::CurrentMessageSenderPid()));
+        return 0;
+    }
     CMyTab* button = FindButton(id);
     if (!button) {
         // The user closed the tab while its process was starting.
@@ -385,9 +403,15 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     {
         std::lock_guard lock(mutex_);
         auto it = tabs_.find(id);
+        if (it != tabs_.end() && !it->second.data->pageGone &&
+            !SenderSpeaksForWindow(it->second.webWindow)) {
+            g_warning("tab %d is claimed by process %d, which is not that tab's: dropped", id,
+                      static_cast<int>(Platform::CurrentMessageSenderPid()));
+            return 0;
+        }
         if (it != tabs_.end()) {
-            // A reloaded page (or a second window claiming the id): the new
-            // window takes the tab over.
+            // A reloaded page (or a second window of the tab's own process): the
+            // new window takes the tab over.
             data = it->second.data;
             old = it->second.webWindow;
             it->second.webWindow = web;

@@ -93,6 +93,9 @@ struct MainFrameHooks {
     std::function<HWND()> currentTabWindow;
     // The very end of the window (quit the main loop here).
     std::function<void()> onFinal;
+    // False when the sender of the message being handled may not speak for tab
+    // `tabId` (tab_sender_rule.h); the message is then dropped.
+    std::function<bool(int tabId)> senderSpeaksForTab;
 };
 
 class CMainFrame : public UI::WindowImplBase {
@@ -176,6 +179,8 @@ class CMainFrame : public UI::WindowImplBase {
     void BuildShortcutActions();
     LRESULT OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds);
     LRESULT OnSysCommand(WPARAM command);
+    // False when the sender may not speak for the named tab.
+    bool SenderMaySpeakFor(std::optional<int> tab, std::uint64_t what) const;
 
     void OnWindowInit();
     void OnClick(UI::Notification& n);

@@ -10,8 +10,10 @@
 
 #include "dialogs/c_fullscreen_prompt.h"
 #include "dialogs/c_status_text_dlg.h"
+#include "frame/bridge_requests.h"
 #include "frame/main_frame.h"
 #include "frame/settings_page_handler.h"
+#include "frame/tab_sender_rule.h"
 #include "frame/x11_boss_key.h"
 #include "frame/tab_sends.h"
 #include "platform/protocol.h"
@@ -184,7 +186,13 @@ void CMainFrame::BuildPageCommandTable() {
         });
     add(P::CD_OPEN_IN_NEW_TAB, Reply::FirstZero,
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            OpenAddress(PayloadText(payload), -1);
+            // The same addresses as the bridge's requests to open a page.
+            const std::string address = PayloadText(payload);
+            if (IsOpenablePageAddress(address)) {
+                OpenAddress(address, -1);
+            } else {
+                g_message("a page asked for a new tab with an address that may not be opened");
+            }
             return 0;
         });
     auto loggedIn = [this](std::uint64_t, std::string_view) -> LRESULT {
@@ -270,6 +278,7 @@ LRESULT CMainFrame::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam) 
         return OnCopyData(wParam, reinterpret_cast<const Platform::COPYDATASTRUCT*>(lParam));
     auto it = messages_.find(msg);
     if (it == messages_.end()) return 0;
+    if (!SenderMaySpeakFor(TabNamedByMessage(msg, wParam), msg)) return 0;
     // A copy: the handler may replace table entries.
     const MessageEntry entry = it->second;
     if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
@@ -280,6 +289,7 @@ LRESULT CMainFrame::OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds)
     if (!cds || (cds->cbData > 0 && !cds->lpData)) return 0;  // malformed: dropped
     auto it = pageCommands_.find(code);
     if (it == pageCommands_.end()) return 0;
+    if (!SenderMaySpeakFor(TabNamedByPageCommand(code, cds->dwData), code)) return 0;
     const PageCommandEntry entry = it->second;
     // The payload is only valid during this call: keep a copy for handlers that
     // reply first and then run nested loops (message boxes).
@@ -287,6 +297,12 @@ LRESULT CMainFrame::OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds)
     const std::uint64_t dwData = cds->dwData;
     if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
     return entry.handler(dwData, payload);
+}
+
+bool CMainFrame::SenderMaySpeakFor(std::optional<int> tab, std::uint64_t what) const {
+    if (!tab || !hooks_.senderSpeaksForTab || hooks_.senderSpeaksForTab(*tab)) return true;
+    g_debug("message %llu about tab %d dropped", static_cast<unsigned long long>(what), *tab);
+    return false;
 }
 
 LRESULT CMainFrame::OnSysCommand(WPARAM command) {

@@ -2,12 +2,14 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "app/browser_command_line.h"
 #include "app/browser_control_settings.h"
 #include "app/browser_process_launcher.h"
 #include "app/core_instance.h"
@@ -17,6 +19,7 @@
 #include "frame/download_bar.h"
 #include "frame/main_frame.h"
 #include "frame/spare_browser.h"
+#include "frame/tab_sender_rule.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -51,7 +54,17 @@ class HomeFrame {
                     // LUMOBA_NO_HOME_TAB: the window alone (start-up measurements).
                     if (g_getenv("LUMOBA_NO_HOME_TAB")) return false;
                     spare_->PrepareSoon(3000);
-                    // A document on the command line is shown in the home tab.
+                    // A document on the command line is shown in the home tab; one
+                    // whose address does not fit a tab's command line is refused
+                    // and the home page is shown instead.
+                    if (!startUrl_.empty() &&
+                        !App::ComposeBrowserCommandLine(ExecutablePath().string(), startUrl_,
+                                                        frame, ::getpid(), 0)) {
+                        g_warning("the start address (%zu bytes) is refused: it is longer "
+                                  "than a tab's command line allows; showing the home page",
+                                  startUrl_.size());
+                        startUrl_.clear();
+                    }
                     if (!startUrl_.empty()) return App::StartBrowserProcess(startUrl_, 0, frame);
                     return App::StartBrowserProcess(url, tabId, frame);
                 }
@@ -75,6 +88,11 @@ class HomeFrame {
             if (static_cast<std::int16_t>(LOWORD(static_cast<std::uint64_t>(l))) ==
                 Protocol::kSpareTabId) {
                 ReplyMessage(0);
+                if (!SenderMayRegisterWindow(static_cast<HWND>(web))) {
+                    g_warning("spare registration from process %d dropped",
+                              static_cast<int>(CurrentMessageSenderPid()));
+                    return LRESULT{0};
+                }
                 spare_->OnRegistered(static_cast<HWND>(web));
                 return LRESULT{0};
             }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -28,6 +29,7 @@ namespace {
 
 struct Endpoint {
     std::mutex mutex;
+    bool disabled = false;
     bool running = false;
     pid_t pid = 0;
     UniqueFd listener;
@@ -223,7 +225,7 @@ void IoLoop(int listener, int wake) {
                 // Only processes of the same user may talk to our windows.
                 if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
                     cred.uid == ::getuid()) {
-                    conns[fd] = std::make_shared<ServerConnection>(UniqueFd(fd));
+                    conns[fd] = std::make_shared<ServerConnection>(UniqueFd(fd), cred.pid);
                 } else {
                     ::close(fd);
                 }
@@ -259,6 +261,8 @@ void ServerConnection::WriteReply(std::uint64_t seq, std::int64_t result) {
 }
 
 std::filesystem::path EndpointDirectory() {
+    if (const char* named = std::getenv(kEndpointDirVariable); named && named[0] == '/')
+        return named;
     std::filesystem::path dir = UserRuntimeDir() / "lumoba-bus";
     // Unix socket paths are limited to 107 bytes; fall back to a short private folder.
     if (dir.string().size() > 80) dir = "/tmp/lumoba-bus-" + std::to_string(::getuid());
@@ -273,6 +277,7 @@ std::filesystem::path EndpointPath(pid_t pid) {
 bool StartEndpoint() {
     Endpoint& e = TheEndpoint();
     std::lock_guard lock(e.mutex);
+    if (e.disabled) return true;
     if (e.running && e.pid == ::getpid()) return true;
     if (e.running) {
         // A forked child inherited the parent's state; it needs an endpoint of its own.
@@ -318,6 +323,12 @@ bool StartEndpoint() {
         std::atexit([] { StopEndpoint(); });
     }
     return true;
+}
+
+void SetEndpointDisabled() {
+    Endpoint& e = TheEndpoint();
+    std::lock_guard lock(e.mutex);
+    e.disabled = true;
 }
 
 void StopEndpoint() {

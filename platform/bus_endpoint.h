@@ -20,8 +20,10 @@ namespace Lumoba::Platform::Bus {
 // handling threads write their answers back on it.
 class ServerConnection {
 public:
-    explicit ServerConnection(UniqueFd fd) : fd_(std::move(fd)) {}
+    ServerConnection(UniqueFd fd, pid_t peerPid) : fd_(std::move(fd)), peerPid_(peerPid) {}
     int fd() const { return fd_.get(); }
+    // The process at the other end, as the kernel reported it when it connected.
+    pid_t peerPid() const { return peerPid_; }
     void WriteReply(std::uint64_t seq, std::int64_t result);
 
     // Frame assembly state, used only by the I/O thread.
@@ -33,6 +35,7 @@ public:
 
 private:
     UniqueFd fd_;
+    pid_t peerPid_;
     std::mutex writeMutex_;
 };
 
@@ -56,5 +59,11 @@ std::filesystem::path EndpointPath(pid_t pid);
 
 bool StartEndpoint();
 void StopEndpoint();
+// From now on StartEndpoint opens nothing and reports success (a sending-only process).
+void SetEndpointDisabled();
+
+// The variable that names the endpoint folder for processes that cannot find it
+// themselves (a sandboxed page engine process); an absolute path.
+inline constexpr const char* kEndpointDirVariable = "LUMOBA_BUS_DIR";
 
 }  // namespace Lumoba::Platform::Bus

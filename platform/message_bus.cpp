@@ -84,6 +84,18 @@ private:
 // answers the innermost.
 thread_local std::vector<PendingReply*> t_handling;
 
+// The senders of the messages being handled on this thread, innermost last.
+thread_local std::vector<pid_t> t_senders;
+
+// Makes `pid` the answer of CurrentMessageSenderPid while a handler runs.
+class SenderScope {
+public:
+    explicit SenderScope(pid_t pid) { t_senders.push_back(pid); }
+    ~SenderScope() { t_senders.pop_back(); }
+    SenderScope(const SenderScope&) = delete;
+    SenderScope& operator=(const SenderScope&) = delete;
+};
+
 // ---- Dispatch ----------------------------------------------------------------------
 
 // Messages the bus answers itself, before any window procedure.
@@ -105,6 +117,7 @@ LRESULT CallWindow(QueuedMessage& m) {
         cds.lpData = m.bytes.empty() ? nullptr : m.bytes.data();
         lParam = reinterpret_cast<LPARAM>(&cds);
     }
+    SenderScope sender(m.senderPid);
     return (*w->proc)(m.hwnd, m.msg, m.wParam, lParam);
 }
 
@@ -333,6 +346,7 @@ bool SendWithLimits(QueuedMessage m, const SendLimits& limits, LRESULT& result) 
         }
         COPYDATASTRUCT cds{m.dwData, static_cast<std::uint32_t>(m.bytes.size()),
                            m.bytes.empty() ? nullptr : m.bytes.data()};
+        SenderScope sender(::getpid());
         result = (*w->proc)(m.hwnd, m.msg, m.wParam,
                             m.isCopyData ? reinterpret_cast<LPARAM>(&cds) : m.lParam);
         return true;
@@ -357,6 +371,7 @@ QueuedMessage MakeMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     m.msg = msg;
     m.wParam = wParam;
     m.lParam = lParam;
+    m.senderPid = ::getpid();
     if (msg == WM_COPYDATA && lParam) {
         const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         m.isCopyData = true;
@@ -400,6 +415,7 @@ void DeliverRemoteRequest(const FrameHeader& h, std::vector<std::uint8_t> payloa
     m.isCopyData = (h.flags & kFlagCopyData) != 0;
     m.dwData = h.dwData;
     m.bytes = std::move(payload);
+    m.senderPid = conn->peerPid();
     if (isSend) {
         m.reply = std::make_unique<RemoteReply>(conn, h.seq);
         target->PushSent(std::move(m));
@@ -515,6 +531,8 @@ bool ReplyMessage(LRESULT result) {
 
 bool InSendMessage() { return !t_handling.empty(); }
 
+pid_t CurrentMessageSenderPid() { return t_senders.empty() ? ::getpid() : t_senders.back(); }
+
 namespace {
 
 thread_local std::function<void(int)> t_quitCallback;
@@ -567,5 +585,7 @@ void PostQuitMessage(int exitCode) { CurrentThreadQueue()->PushQuit(exitCode); }
 bool StartBus() { return StartEndpoint(); }
 
 void StopBus() { StopEndpoint(); }
+
+void UseBusForSendingOnly() { SetEndpointDisabled(); }
 
 }  // namespace Lumoba::Platform

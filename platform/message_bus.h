@@ -87,6 +87,10 @@ LRESULT SendCopyDataTimeout(HWND hwnd, WPARAM wParam, std::uint64_t dwData, std:
 bool ReplyMessage(LRESULT result);
 // True while the calling thread handles a message sent by another thread.
 bool InSendMessage();
+// The process that sent or posted the message the calling thread handles now, as
+// the kernel reported it for messages from other processes (getpid() for messages
+// of this process, and outside any handler).
+pid_t CurrentMessageSenderPid();
 
 // Serves the calling thread's queue from `context` (nullptr: the thread-default
 // main context, else the global default). Call once on a GUI thread.
@@ -105,5 +109,10 @@ void PostQuitMessage(int exitCode);
 bool StartBus();
 // Closes the endpoint and removes its socket file (also done at normal exit).
 void StopBus();
+// Makes this process one that only sends (a page engine's helper process, maybe
+// in a sandbox whose process ids are not those of the other processes): it opens
+// no endpoint and leaves the endpoint folder alone; its sends still get their
+// answers. Call before the first send.
+void UseBusForSendingOnly();
 
 }  // namespace Lumoba::Platform

@@ -3,6 +3,8 @@
 // other threads or processes (each with a way to answer), and answers to the
 // thread's own sends. An eventfd signals new work so the queue can be served by
 // poll() or by the GLib main loop.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -45,6 +47,7 @@ struct QueuedMessage {
     std::uint64_t dwData = 0;
     std::vector<std::uint8_t> bytes;
     std::unique_ptr<PendingReply> reply;  // set for sent messages
+    pid_t senderPid = 0;                  // the process that sent or posted it
 };
 
 class ThreadQueue {

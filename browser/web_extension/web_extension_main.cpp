@@ -10,6 +10,7 @@
 #include "browser/web_extension/c_external_call.h"
 #include "browser/web_extension/c_test.h"
 #include "browser/web_extension/js_external_binding.h"
+#include "platform/message_bus.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     WebKitWebExtension* /*extension*/, const GVariant* userData) {
+    // The web process has no windows of its own and may run in a sandbox whose
+    // process ids mean nothing outside it: it only sends.
+    Lumoba::Platform::UseBusForSendingOnly();
     auto config = DecodeBridgeInitData(const_cast<GVariant*>(userData));
     if (!config || !config->frameWindow) {
         // Without a frame window there is nobody to call: no page gets a bridge.

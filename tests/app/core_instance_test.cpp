@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/browser_command_line.h"
 #include "app/command_line.h"
@@ -171,6 +172,56 @@ TEST_F(ComposeTest, OrdinaryLineParsesBackThroughArgv) {
     EXPECT_EQ(inst.tabId, 9);
     EXPECT_FALSE(inst.hasCredentials);
     EXPECT_TRUE(inst.credentials.empty());
+}
+
+TEST_F(ComposeTest, AddressesCannotAddOrReplaceTokens) {
+    const Lumoba::Platform::HWND handle = (Lumoba::Platform::HWND{4242} << 32) | 17;
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string expectedUrl;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "http://u.cn/a?b=c:d", "http://u.cn/a?b=c:d"},
+        {"start-up values after blanks", "http://h/?i=2 c: h:4294967297 p:1 n:77 e:0",
+         "http://h/?i=2%20c:%20h:4294967297%20p:1%20n:77%20e:0"},
+        {"account tokens", "http://h/ bA:1 userName:x passWd:y", "http://h/%20bA:1%20userName:x%20passWd:y"},
+        {"tabs and line ends", "http://h/\tc:\r\nh:1", "http://h/%09c:%0D%0Ah:1"},
+        {"other control characters", std::string("http://h/\x01\x1F\x7Fz"), "http://h/%01%1F%7Fz"},
+        {"a percent sign stays", "http://h/%20x", "http://h/%20x"},
+        {"UTF-8 stays", "http://h/\xE4\xB8\xAD", "http://h/\xE4\xB8\xAD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CommandLineAddress(c.url), c.expectedUrl);
+        auto line = ComposeBrowserCommandLine("/p/Lumoba Box", c.url, handle, 4242, 9);
+        ASSERT_TRUE(line);
+        // Read back as the child reads its argv.
+        auto pieces = SplitOnBlanks(line->substr(std::string("/p/Lumoba Box ").size()));
+        std::vector<const char*> argv = {"/p/Lumoba Box"};
+        for (auto& p : pieces) argv.push_back(p.c_str());
+        Core_Instance inst;
+        ASSERT_TRUE(inst.parse(JoinArguments(static_cast<int>(argv.size()), argv.data())));
+        EXPECT_EQ(inst.startUrl, c.expectedUrl);
+        EXPECT_EQ(inst.hostWindow, handle);
+        EXPECT_EQ(inst.parentPid, 4242);
+        EXPECT_EQ(inst.tabId, 9);
+        EXPECT_FALSE(inst.hasCredentials);
+
+        std::map<std::string, std::string> account = {{"url", c.url},
+                                                      {"userName", "u"},
+                                                      {"password", "pw"},
+                                                      {"pageUserId", "uid"},
+                                                      {"pagePasswordId", "pid"}};
+        auto launched = ComposeAccountLaunchCommandLine("/p/LumobaBox", 3, handle, 88, account);
+        ASSERT_TRUE(launched);
+        Core_Instance accountInst;
+        ASSERT_TRUE(accountInst.parse(*launched));
+        EXPECT_EQ(accountInst.startUrl, c.expectedUrl);
+        EXPECT_EQ(accountInst.parentPid, 88);
+        EXPECT_EQ(accountInst.tabId, 3);
+        EXPECT_FALSE(accountInst.hasCredentials);
+    }
 }
 
 TEST_F(ComposeTest, LineLongerThan1023UnitsIsRefused) {

@@ -3,9 +3,14 @@
 // and the registry switches.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/core_client_call.h"
@@ -16,6 +21,7 @@
 #include "browser/page_script.h"
 #include "browser/wb_down_load_manager.h"
 #include "browser/web_input_translator.h"
+#include "browser/web_process_sandbox.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
@@ -370,6 +376,69 @@ TEST_F(RegistrySwitchesTest, VersionDecidesTheEmulation) {
         EXPECT_EQ(Emulation(), emulation) << version;
         EXPECT_EQ(FeaturesWritten(), 25) << version;
     }
+}
+
+// ---- the page sandbox ------------------------------------------------------------------
+
+// Sets or unsets environment variables for one scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PageSandboxTest, SessionBusIsFoundWhereItIsNamedOrInTheRuntimeFolder) {
+    std::string tmpl = (fs::temp_directory_path() / "lumoba-sandbox-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const fs::path runtime = tmpl;
+    const fs::path withSocket = runtime / "with";
+    fs::create_directories(withSocket);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", (withSocket / "bus").c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const fs::path withFile = runtime / "file";
+    fs::create_directories(withFile);
+    std::ofstream(withFile / "bus") << "not a socket";
+    struct Case {
+        const char* what;
+        const char* address;
+        std::string runtimeDir;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"named", "unix:path=/run/x/bus", "", true},
+        {"disabled", "disabled:", withSocket.string(), false},
+        {"socket in the runtime folder", nullptr, withSocket.string(), true},
+        {"a plain file is no bus", nullptr, withFile.string(), false},
+        {"nothing", nullptr, runtime.string(), false},
+        {"relative runtime folder", nullptr, "run", false},
+        {"empty address, no runtime folder", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", c.address);
+        ScopedEnv run("XDG_RUNTIME_DIR", c.runtimeDir.empty() ? nullptr : c.runtimeDir.c_str());
+        EXPECT_EQ(SessionBusAvailable(), c.expected);
+    }
+    ::close(fd);
+    fs::remove_all(runtime);
+}
+
+TEST(PageSandboxTest, BubblewrapTrialFailsForMissingOrFailingPrograms) {
+    EXPECT_FALSE(BubblewrapWorks("/nonexistent/bwrap"));
+    EXPECT_FALSE(BubblewrapWorks("/usr/bin/false"));
+    if (::access(kBubblewrapPath, X_OK) != 0) GTEST_SKIP() << "no bubblewrap here";
+    // Whether it works depends on the system; the trial must end either way.
+    (void)BubblewrapWorks();
 }
 
 }  // namespace

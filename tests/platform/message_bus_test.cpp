@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,4 +254,76 @@ TEST(MessageBusProcess, MalformedAndOversizedFramesAreDroppedAndThePeerLives) {
         ::close(fd);
         EXPECT_EQ(SendMessage(peer.hwnd(), kMsgAdd, 2, 2), 4);
     }
+}
+
+TEST(MessageBusSender, HandlerLearnsWhichProcessSentTheMessage) {
+    Peer peer;
+    ASSERT_NE(peer.hwnd(), kNoWindow);
+    constexpr UINT kMsgRecord = kMsgDieNow + 100;  // never sent to the peer
+    std::vector<std::pair<UINT, pid_t>> seen;
+    std::vector<pid_t> afterNested;
+    HWND self = kNoWindow;
+    self = CreateMessageWindow([&](HWND, UINT msg, WPARAM a, LPARAM b) -> LRESULT {
+        seen.emplace_back(msg, CurrentMessageSenderPid());
+        if (msg == kMsgAdd && b == 7) {
+            // A send of our own, nested inside the peer's message, must not change
+            // what the outer handler learns afterwards.
+            SendMessage(self, kMsgRecord, 0, 0);
+            afterNested.push_back(CurrentMessageSenderPid());
+        }
+        return msg == kMsgAdd ? static_cast<LRESULT>(a) + b : 0;
+    });
+    const pid_t me = ::getpid();
+    struct Case {
+        const char* route;
+        std::function<void()> deliver;
+        UINT msg;
+        pid_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"same thread", [&] { SendMessage(self, kMsgAdd, 0, 1); }, kMsgAdd, me},
+        {"other thread",
+         [&] {
+             std::atomic<bool> done{false};
+             std::thread t([&] {
+                 SendMessage(self, kMsgAdd, 0, 1);
+                 done = true;
+             });
+             while (!done) PumpMessages();
+             t.join();
+         },
+         kMsgAdd, me},
+        {"posted here",
+         [&] {
+             PostMessage(self, kMsgRecord, 0, 0);
+             PumpMessages();
+         },
+         kMsgRecord, me},
+        {"sent by the peer", [&] { EXPECT_EQ(SendMessage(peer.hwnd(), kMsgCallBack, self, 7), 9); },
+         kMsgAdd, peer.pid()},
+        {"posted by the peer",
+         [&] {
+             ASSERT_TRUE(PostMessage(peer.hwnd(), kMsgSendMany, self, 0));
+             auto deadline = Clock::now() + std::chrono::seconds(10);
+             while (seen.empty() && Clock::now() < deadline) {
+                 PumpMessages();
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
+         },
+         kMsgDone, peer.pid()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.route);
+        seen.clear();
+        c.deliver();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front().first, c.msg);
+        EXPECT_EQ(seen.front().second, c.expected);
+    }
+    // The nested send of the peer's case was seen as ours, and the outer handler
+    // still saw the peer afterwards.
+    ASSERT_EQ(afterNested.size(), 1u);
+    EXPECT_EQ(afterNested[0], peer.pid());
+    EXPECT_EQ(CurrentMessageSenderPid(), me);
+    DestroyMessageWindow(self);
 }

@@ -3,7 +3,9 @@
 // selection and placement, closing rules, locks, reports, navigation, dragging,
 // split screen and a page whose process went away.
 #include <gtest/gtest.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +77,86 @@ std::pair<GPid, std::uint64_t> StartPlugProcess() {
     return {pid, std::strtoull(line, nullptr, 10)};
 }
 
+// Started with LUMOBA_TABS_TEST_SEND="<frame> <tab> <title>", this program sends
+// one title report for the tab and ends.
+const bool g_sendHelper = [] {
+    const char* job = g_getenv("LUMOBA_TABS_TEST_SEND");
+    if (!job) return false;
+    unsigned long long frame = 0;
+    int tab = 0, used = 0;
+    if (std::sscanf(job, "%llu %d %n", &frame, &tab, &used) < 2) std::_Exit(2);
+    Platform::SendCopyData(frame, P::CD_TITLE, static_cast<std::uint64_t>(tab), job + used);
+    std::_Exit(0);
+}();
+
+// Started with LUMOBA_TABS_TEST_TAB="<frame> <tab>", this program is a stand-in
+// tab process of its own: it registers a window of its own for the tab, says
+// "ready", and then carries out one command per line of stdin, answering "done":
+//   title <text>            its tab's title, sent by itself;
+//   child <text>            the same, sent by a child process it starts;
+//   forge <tab> <text>      a title for another tab;
+//   nav <tab>               a navigation state (back available) for a tab;
+//   register <tab>          its window registered for another tab.
+const bool g_tabHelper = [] {
+    const char* job = g_getenv("LUMOBA_TABS_TEST_TAB");
+    if (!job) return false;
+    unsigned long long frame = 0;
+    int tab = 0;
+    if (std::sscanf(job, "%llu %d", &frame, &tab) != 2) std::_Exit(2);
+    const Platform::HWND self =
+        Platform::CreateMessageWindow([](Platform::HWND, Platform::UINT msg, Platform::WPARAM,
+                                         Platform::LPARAM) -> Platform::LRESULT {
+            if (msg == Platform::WM_CLOSE) std::_Exit(0);
+            return 0;
+        });
+    auto registerFor = [frame, self](int id) {
+        Platform::SendMessage(frame, P::WM_LUMOBA_REGISTER_TAB, self,
+                              Platform::MAKELPARAM(static_cast<std::uint16_t>(id), 1));
+    };
+    std::thread([=] {
+        registerFor(tab);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char line[512];
+        while (std::fgets(line, sizeof line, stdin)) {
+            std::string command(line);
+            if (!command.empty() && command.back() == '\n') command.pop_back();
+            const auto blank = command.find(' ');
+            const std::string verb = command.substr(0, blank);
+            const std::string rest = blank == std::string::npos ? "" : command.substr(blank + 1);
+            if (verb == "title") {
+                Platform::SendCopyData(frame, P::CD_TITLE, static_cast<std::uint64_t>(tab), rest);
+            } else if (verb == "child") {
+                const std::string sendJob =
+                    std::to_string(frame) + " " + std::to_string(tab) + " " + rest;
+                gchar** env = g_environ_setenv(g_get_environ(), "LUMOBA_TABS_TEST_SEND",
+                                               sendJob.c_str(), TRUE);
+                env = g_environ_unsetenv(env, "LUMOBA_TABS_TEST_TAB");
+                const char* argv[] = {"/proc/self/exe", nullptr};
+                g_spawn_sync(nullptr, const_cast<gchar**>(argv), env, G_SPAWN_DEFAULT, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr);
+                g_strfreev(env);
+            } else if (verb == "forge") {
+                int other = std::atoi(rest.c_str());
+                const std::string text = rest.substr(std::min(rest.size(), rest.find(' ') + 1));
+                Platform::SendCopyData(frame, P::CD_TITLE, static_cast<std::uint64_t>(other),
+                                       text);
+            } else if (verb == "nav") {
+                Platform::SendMessage(frame, P::WM_LUMOBA_NAV_STATE,
+                                      static_cast<Platform::WPARAM>(std::atoi(rest.c_str())),
+                                      P::kBackAvailable);
+            } else if (verb == "register") {
+                registerFor(std::atoi(rest.c_str()));
+            }
+            std::printf("done\n");
+            std::fflush(stdout);
+        }
+        std::_Exit(0);
+    }).detach();
+    Platform::RunMessageLoop();
+    std::_Exit(0);
+}();
+
 bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
     const gint64 end = g_get_monotonic_time() + ms * 1000;
     while (!done() && g_get_monotonic_time() < end)
@@ -84,6 +167,62 @@ bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
 void RunFor(int ms) {
     RunUntil([] { return false; }, ms);
 }
+
+// A stand-in tab process (g_tabHelper above) driven line by line.
+class TabProcess {
+  public:
+    TabProcess(Platform::HWND frame, int tab) {
+        const std::string job = std::to_string(frame) + " " + std::to_string(tab);
+        gchar** env = g_environ_setenv(g_get_environ(), "LUMOBA_TABS_TEST_TAB", job.c_str(), TRUE);
+        const char* argv[] = {"/proc/self/exe", nullptr};
+        // Not reaped by GLib: the helper stays this process's own child.
+        ok_ = g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), env,
+                                       G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid_, &in_,
+                                       &out_, nullptr, nullptr);
+        g_strfreev(env);
+        if (ok_) g_unix_set_fd_nonblocking(out_, TRUE, nullptr);
+    }
+    ~TabProcess() {
+        if (!ok_) return;
+        ::close(in_);
+        ::close(out_);
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        g_spawn_close_pid(pid_);
+    }
+    pid_t pid() const { return pid_; }
+    // Waits (serving this thread's windows) for the next line the helper prints.
+    bool WaitFor(const std::string& word) {
+        bool seen = false;
+        return RunUntil(
+            [&] {
+                char c;
+                while (!seen && ::read(out_, &c, 1) == 1) {
+                    if (c != '\n') {
+                        line_.push_back(c);
+                        continue;
+                    }
+                    seen = line_ == word;
+                    line_.clear();
+                }
+                return seen;
+            },
+            10000);
+    }
+    // Runs one command and waits until the helper has carried it out.
+    bool Do(const std::string& command) {
+        const std::string line = command + "\n";
+        if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return false;
+        return WaitFor("done");
+    }
+
+  private:
+    bool ok_ = false;
+    GPid pid_ = 0;
+    gint in_ = -1, out_ = -1;
+    std::string line_;
+};
 
 class TabManagerTest : public ::testing::Test {
   protected:
@@ -438,6 +577,14 @@ TEST_F(TabManagerTest, NewWindowRequestsOfPages) {
     Page(P::CD_OPEN_IN_NEW_TAB, 0, "http://new.example/");
     ASSERT_EQ(starts_.size(), 3u);
     EXPECT_EQ(starts_.back().second, "http://new.example/");
+    // Addresses a page may not open start nothing.
+    for (const char* refused : {"file:///etc/passwd", "FILE:///etc/passwd", "javascript:alert(1)",
+                                "data:text/html,x", "", "http://x/\n", "http://x/\x01y",
+                                "view-source:http://x/"}) {
+        SCOPED_TRACE(refused);
+        Page(P::CD_OPEN_IN_NEW_TAB, 0, refused);
+        EXPECT_EQ(starts_.size(), 3u);
+    }
 }
 
 // ---- navigation ---------------------------------------------------------------------------
@@ -675,6 +822,60 @@ TEST_F(TabManagerTest, AGonePageShowsTheNoticeAndReloadsWithTheSameId) {
     EXPECT_TRUE(tabs_->CloseTab(a));
     RunFor(50);
     EXPECT_EQ(Window(a).Of(Platform::WM_CLOSE).size(), 1u);
+}
+
+// ---- who may speak for a tab ----------------------------------------------------------------
+
+TEST_F(TabManagerTest, ReportsAboutATabAreBelievedOnlyFromThatTabsProcesses) {
+    Open();
+    autoRegister_ = false;
+    const int a = tabs_->PeekNextOrdinaryId();
+    tabs_->AddLeftTab("http://a.example/");
+    const int b = tabs_->PeekNextOrdinaryId();
+    tabs_->AddLeftTab("http://b.example/");
+    TabProcess procA(frame_->GetHwnd(), a);
+    ASSERT_TRUE(procA.WaitFor("ready"));
+    TabProcess procB(frame_->GetHwnd(), b);
+    ASSERT_TRUE(procB.WaitFor("ready"));
+    ASSERT_TRUE(RunUntil([&] { return tabs_->IsRegistered(a) && tabs_->IsRegistered(b); }));
+    const Platform::HWND windowA = tabs_->TabWindow(a);
+    EXPECT_EQ(Platform::ProcessOfWindow(windowA), procA.pid());
+    EXPECT_EQ(Platform::ProcessOfWindow(tabs_->TabWindow(b)), procB.pid());
+
+    struct Case {
+        const char* what;
+        TabProcess* from;
+        std::string command;
+        int tab;
+        std::string expectedTitle;
+    };
+    const std::vector<Case> cases = {
+        {"a tab's own title", &procA, "title own A", a, "own A"},
+        {"a title from a child of the tab's process", &procA, "child from A's child", a,
+         "from A's child"},
+        {"another tab's process forging the title", &procB, "forge " + std::to_string(a) + " forged",
+         a, "from A's child"},
+        {"the forger's own tab is unchanged too", &procA, "forge " + std::to_string(b) + " x", b,
+         tabs_->FindButton(b)->GetTitle()},
+        {"the tab's own title afterwards", &procB, "title own B", b, "own B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.from->Do(c.command));
+        RunFor(20);
+        EXPECT_EQ(tabs_->FindButton(c.tab)->GetTitle(), c.expectedTitle);
+    }
+
+    // Navigation states and registrations are held to the same rule.
+    tabs_->SelectTab(a);
+    ASSERT_TRUE(procB.Do("nav " + std::to_string(a)));
+    RunFor(20);
+    EXPECT_FALSE(frame_->RequireControl("btnGoBack").IsEnabled());
+    ASSERT_TRUE(procA.Do("nav " + std::to_string(a)));
+    EXPECT_TRUE(RunUntil([&] { return frame_->RequireControl("btnGoBack").IsEnabled(); }));
+    ASSERT_TRUE(procB.Do("register " + std::to_string(a)));
+    RunFor(50);
+    EXPECT_EQ(tabs_->TabWindow(a), windowA);
 }
 
 }  // namespace
