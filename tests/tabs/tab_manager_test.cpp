@@ -356,6 +356,12 @@ TEST_F(TabManagerTest, ReportsReachTheButtonAndTheToolbar) {
     const int a = OpenTab();
     Page(P::CD_TITLE, a, "A <b>game</b>");
     EXPECT_EQ(tabs_->FindButton(a)->GetTitle(), "A <b>game</b>");
+    // The label draws each title as itself: no entity, no tag resolved or added.
+    for (const std::string title : {"Q&A \"x\" <b>", "a &amp; b", "<c #FF0000>red</c>", "it's"}) {
+        Page(P::CD_TITLE, a, title);
+        EXPECT_EQ(tabs_->FindButton(a)->GetDrawnTitle(), title);
+        EXPECT_EQ(tabs_->FindButton(a)->GetTitle(), title);
+    }
     Page(P::CD_LOADING_STARTED, a);
     EXPECT_TRUE(tabs_->FindButton(a)->IsLoading());
     EXPECT_TRUE(frame_->RequireControl("btnStop").IsOwnVisible());
