@@ -93,6 +93,7 @@ Core_MainFrame::~Core_MainFrame() {
     hooks.tabNotify = nullptr;
     hooks.toggleSplitScreen = nullptr;
     hooks.currentTabWindow = nullptr;
+    hooks.setTabsMuted = nullptr;
     auto none = [](WPARAM, LPARAM) -> LRESULT { return 0; };
     for (auto msg : {P::WM_LUMOBA_REGISTER_TAB, P::WM_LUMOBA_NAV_STATE, P::WM_LUMOBA_NO_ICON,
                      P::WM_LUMOBA_GAMES_SEARCH})
@@ -121,6 +122,7 @@ void Core_MainFrame::Install() {
     hooks.tabNotify = [this](UI::Notification& n) { return HandleNotify(n); };
     hooks.toggleSplitScreen = [this] { ToggleSplitScreen(); };
     hooks.currentTabWindow = [this] { return TabWindow(CurrentTab()); };
+    hooks.setTabsMuted = [this](bool muted) { SetTabsMuted(muted); };
     InstallMessages();
     InstallPageCommands();
     frame_.SetShortcutAction(ToolbarShortcut::OpenSmallAccount, [this] { OpenSmallAccount(); });
@@ -395,6 +397,7 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     page->notice.Show(false);
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
     SendSharedState(web);
+    if (frame_.IsMuted()) Platform::PostMessage(web, P::WM_LUMOBA_WEB_MUTE, 0, 1);
 
     const bool isCurrent = (button->IsRight() ? rightCurrent_ : leftCurrent_) == id;
     if (!select) {

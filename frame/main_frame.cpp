@@ -311,6 +311,24 @@ void CMainFrame::ToggleMute() {
     // Only the pages' own sound: the user's system volume is never touched.
     muted_ = !muted_;
     if (hooks_.setTabsMuted) hooks_.setTabsMuted(muted_);
+    ShowMuteState();
+}
+
+void CMainFrame::ShowMuteState() {
+    // The toolbar's mute items (found by their tool tip, like their clicks) are
+    // lit while the pages are muted.
+    auto* shortcuts = FindControl<UI::Container>("shortCuts");
+    if (!shortcuts) return;
+    for (int i = 0; i < shortcuts->GetCount(); ++i) {
+        UI::Control* item = shortcuts->GetItemAt(i);
+        if (!item || item->GetToolTip() != kMuteTooltip) continue;
+        if (muted_) {
+            if (item->GetBkColor() != kMutedColour) unmutedColour_ = item->GetBkColor();
+            item->SetBkColor(kMutedColour);
+        } else if (item->GetBkColor() == kMutedColour) {
+            item->SetBkColor(unmutedColour_);
+        }
+    }
 }
 
 // ---- closing ------------------------------------------------------------------

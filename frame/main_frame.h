@@ -184,6 +184,8 @@ class CMainFrame : public UI::WindowImplBase {
     void SetFrameLook(bool zoomed);
     void RepositionStatusBar();
     void FocusAddressBar();
+    void ShowMuteState();
+    static gboolean surface_event_cb(GtkWidget*, GdkEvent* event, gpointer self);
     void SignIn(std::string_view json);
     void SignOut();
     void ShowAbout();
@@ -208,6 +210,9 @@ class CMainFrame : public UI::WindowImplBase {
     bool fullScreen_ = false;
     bool splitScreen_ = false;
     bool muted_ = false;
+    static constexpr const char* kMuteTooltip = "静音";
+    static constexpr std::uint32_t kMutedColour = 0xFFFF7A1A;
+    std::uint32_t unmutedColour_ = 0xFF8A92A5;
     bool bossVisible_ = true;
     bool loggedIn_ = false;
     int userId_ = -1;

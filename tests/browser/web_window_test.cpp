@@ -375,6 +375,20 @@ TEST_F(WebWindowTest, PageEventsReachTheFrameInOrder) {
     }));
 }
 
+TEST_F(WebWindowTest, MuteMessageMutesThePage) {
+    auto* core = Open(7, "/titled");
+    ASSERT_NE(core, nullptr);
+    EXPECT_FALSE(webkit_web_view_get_is_muted(core->view()));
+    for (const Platform::LPARAM on : {1, 0, 1}) {
+        Platform::SendMessage(core->window(), P::WM_LUMOBA_WEB_MUTE, 0, on);
+        EXPECT_EQ(webkit_web_view_get_is_muted(core->view()), on != 0) << on;
+    }
+    // Still muted after the page goes elsewhere.
+    SendText(core->window(), P::CD_WEB_NAVIGATE, Url("/noicon"));
+    ASSERT_TRUE(WaitDocument(7, "/noicon"));
+    EXPECT_TRUE(webkit_web_view_get_is_muted(core->view()));
+}
+
 TEST_F(WebWindowTest, IconThatDoesNotDecodeIsNoIcon) {
     auto* core = Open(9, "/badicon");
     ASSERT_NE(core, nullptr);

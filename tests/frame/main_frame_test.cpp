@@ -433,13 +433,18 @@ TEST_F(MainFrameTest, ToolbarShortcutsByTooltip) {
     EXPECT_FALSE(frame_->IsFullScreen());
 
     // The toolbar's own mute item, clicked: only the tabs' sound changes.
-    frame_->FindControl("scMute")->Activate();
+    // The button is lit while muted.
+    UI::Control* mute = frame_->FindControl("scMute");
+    const std::uint32_t normal = mute->GetBkColor();
+    mute->Activate();
     RunFor(50);
     EXPECT_TRUE(frame_->IsMuted());
     EXPECT_EQ(tabsMuted_, 1);
+    EXPECT_NE(mute->GetBkColor(), normal);
     frame_->RunToolbarShortcut("静音");
     EXPECT_FALSE(frame_->IsMuted());
     EXPECT_EQ(tabsMuted_, 0);
+    EXPECT_EQ(mute->GetBkColor(), normal);
 
     // An action whose part is missing says so.
     frame_->RunToolbarShortcut("清理内存");

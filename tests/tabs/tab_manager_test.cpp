@@ -382,6 +382,29 @@ TEST_F(TabManagerTest, ReportsReachTheButtonAndTheToolbar) {
     EXPECT_FALSE(frame_->RequireControl("btnGoBack").IsEnabled());
 }
 
+TEST_F(TabManagerTest, MuteReachesEveryTabAndTabsOpenedWhileMuted) {
+    Open();
+    const int a = OpenTab();
+    auto muteValues = [&](int id) {
+        std::vector<Platform::LPARAM> values;
+        for (const auto& m : Window(id).Of(P::WM_LUMOBA_WEB_MUTE)) values.push_back(m.lParam);
+        return values;
+    };
+    using V = std::vector<Platform::LPARAM>;
+    EXPECT_EQ(muteValues(a), V{});  // not muted: a new tab is left alone
+    frame_->FindControl("scMute")->Activate();
+    ASSERT_TRUE(frame_->IsMuted());
+    RunFor(50);
+    EXPECT_EQ(muteValues(0), V{1});
+    EXPECT_EQ(muteValues(a), V{1});
+    const int b = OpenTab("http://b.example/");
+    RunFor(50);
+    EXPECT_EQ(muteValues(b), V{1});
+    frame_->FindControl("scMute")->Activate();
+    RunFor(50);
+    for (int id : {0, a, b}) EXPECT_EQ(muteValues(id).back(), 0) << id;
+}
+
 TEST_F(TabManagerTest, IconReportsLoadImagesAndRefuseOtherFiles) {
     Open();
     const int a = OpenTab();
