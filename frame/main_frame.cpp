@@ -137,10 +137,11 @@ void CMainFrame::InitWindow() {
     leftTab_->Add(append);
     rightTab_->SetVisible(false);
 
-    // The status bar over the bottom left of the page, and the tab-move window.
-    // Both are placed relative to this window, so it gets its X window first.
+    // The status bar, an area of this window over the bottom left of the page,
+    // and the tab-move window placed relative to this window, so it gets its X
+    // window first.
     gtk_widget_realize(GTK_WIDGET(GetGtkWindow()));
-    Dialog::CStatusTextDlg::Instance().CreateFor(GetGtkWindow());
+    Dialog::CStatusTextDlg::Instance().CreateFor(GetGtkWindow(), GTK_FIXED(GetSurface()));
     tabMoveWnd_ = std::make_unique<WebActiveWnd>();
     tabMoveWnd_->Create(GetGtkWindow(), "Web_ActiveWnd", UI::WindowKind::Overlay);
 
@@ -160,6 +161,8 @@ void CMainFrame::InitWindow() {
     });
     if (!Thread::StartWorkers(hwnd_)) std::fprintf(stderr, "main frame: workers did not start\n");
     initialised_ = true;
+    // The window was laid out when it was realised, before it was initialised.
+    RepositionStatusBar();
 }
 
 void CMainFrame::LoadHotKeysFromSettings() {
@@ -400,8 +403,9 @@ void CMainFrame::OnSize(int, int) {
 }
 
 void CMainFrame::RepositionStatusBar() {
-    if (IsCreated() && gtk_widget_get_realized(GTK_WIDGET(GetGtkWindow())))
-        Dialog::CStatusTextDlg::Instance().Reposition();
+    const UI::Control* pages = FindControl("main");
+    if (!IsCreated() || !pages) return;
+    Dialog::CStatusTextDlg::Instance().Reposition(pages->GetPos(), IsZoomed() || fullScreen_);
 }
 
 // ---- full screen ------------------------------------------------------------------
@@ -454,10 +458,8 @@ void CMainFrame::LeaveFullScreen() {
 
 void CMainFrame::ToggleBossVisibility() {
     if (!IsCreated()) return;
-    auto& bar = Dialog::CStatusTextDlg::Instance();
     if (bossVisible_) {
-        ShowWindow(false);
-        if (bar.IsCreated()) bar.ShowWindow(false);
+        ShowWindow(false);  // the status bar, an area of this window, goes with it
         try {
             Dialog::CFullscreenPrompt::Instance(GetGtkWindow()).HidePrompt();
         } catch (const std::exception&) {

@@ -60,6 +60,9 @@ enum NavState : std::int64_t {
     kBackOther = 29,
 };
 
+// LOWORD of WM_LUMOBA_PROGRESS (1227), read as a signed 16-bit value: the load ended.
+inline constexpr std::int16_t kProgressDone = -1;
+
 // lParam values of WM_LUMOBA_KEY_COMMAND (1268).
 enum KeyCommand : std::int64_t {
     kKeyEscapeOrF11 = 0,

@@ -334,6 +334,11 @@ TEST_F(WebWindowTest, PageEventsReachTheFrameInOrder) {
         if (Platform::LOWORD(m.lParam) == 100) sawFull = true;
     }
     EXPECT_TRUE(sawFull);
+    // The load's end closes the progress: the completion value comes last.
+    const auto progress = frame_.Messages(P::WM_LUMOBA_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(static_cast<std::int16_t>(Platform::LOWORD(progress.back().lParam)),
+              P::kProgressDone);
 
     // The icon: a cached file that decodes, reported before the document address.
     auto icons = frame_.Copies(P::CD_ICON, 7);

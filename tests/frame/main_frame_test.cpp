@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "dialogs/c_about_dlg.h"
+#include "dialogs/c_status_text_dlg.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
@@ -497,6 +498,74 @@ TEST_F(MainFrameTest, MaximisedAndRestoredLooks) {
         EXPECT_EQ(buttons->GetCurSel(), c.page);
     }
     EXPECT_EQ(bg->GetBkImage().file, "MESSAGE_MAIN_BG.png");
+}
+
+// ---- status bar ---------------------------------------------------------------------
+
+// Where a widget's window lies on the screen.
+UI::Point ScreenOrigin(GtkWidget* widget) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+    return {x, y};
+}
+
+TEST_F(MainFrameTest, StatusBarIsAnAreaOfThePageAreaAndEndsWithTheLoad) {
+    Open();
+    const auto hwnd = frame_->GetHwnd();
+    auto& bar = Dialog::CStatusTextDlg::Instance();
+    ASSERT_TRUE(bar.IsCreated());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    FromOtherThread([&] {
+        return Platform::SendCopyData(hwnd, Protocol::CD_STATUS_TEXT, 0, "http://a.example/");
+    });
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(bar.GetSurface()); }));
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(bar.GetGtkWindow())));
+
+    // At the bottom left of the page area, wherever the window is moved to and
+    // whatever its size.
+    struct Change {
+        UI::Point move;
+        int grow;
+    };
+    for (const Change c : {Change{{0, 0}, 0}, Change{{90, 60}, 0}, Change{{-40, 30}, 0},
+                           Change{{10, 10}, -120}, Change{{0, 0}, 80}}) {
+        const UI::Rect before = frame_->GetWindowRect();
+        const UI::Point delta = c.move;
+        frame_->MoveWindow(before.left + delta.x, before.top + delta.y, before.Width() + c.grow,
+                           before.Height() + c.grow);
+        ASSERT_TRUE(RunUntil([&] {
+            const UI::Point o = ScreenOrigin(GTK_WIDGET(frame_->GetGtkWindow()));
+            return o.x == before.left + delta.x && o.y == before.top + delta.y &&
+                   gtk_widget_get_allocated_height(frame_->GetSurface()) ==
+                       before.Height() + c.grow;
+        }));
+        RunFor(50);
+        const UI::Rect pages = frame_->RequireControl("main").GetPos();
+        const UI::Point frameAt = ScreenOrigin(GTK_WIDGET(frame_->GetGtkWindow()));
+        const UI::Point barAt = ScreenOrigin(bar.GetSurface());
+        const int barHeight = gtk_widget_get_allocated_height(bar.GetSurface());
+        EXPECT_EQ(barAt.x - frameAt.x, pages.left + 6) << delta.x;
+        EXPECT_EQ(barAt.y + barHeight - frameAt.y, pages.bottom - 7) << delta.x;
+    }
+
+    // A load's progress shows; its end hides it a few seconds later, and the bar
+    // with it once the text is gone too.
+    auto progress = [&](int current) {
+        FromOtherThread([&] {
+            return Platform::SendMessage(
+                hwnd, Protocol::WM_LUMOBA_PROGRESS, 0,
+                Platform::MAKELPARAM(static_cast<std::uint16_t>(current), 100));
+        });
+    };
+    progress(40);
+    EXPECT_TRUE(bar.IsProgressShown());
+    EXPECT_EQ(bar.FindControl("percent")->GetText(), "40%");
+    FromOtherThread([&] { return Platform::SendCopyData(hwnd, Protocol::CD_STATUS_TEXT, 0, ""); });
+    EXPECT_TRUE(bar.IsWindowVisible());
+    progress(Protocol::kProgressDone);
+    EXPECT_TRUE(bar.IsProgressShown());
+    EXPECT_TRUE(RunUntil([&] { return !bar.IsWindowVisible(); }, 6000));
+    EXPECT_FALSE(bar.IsProgressShown());
 }
 
 }  // namespace
