@@ -124,6 +124,15 @@ void CMainFrame::InitWindow() {
     mainRight_ = &RequireControl("mainRight");
     rememberPasswordLayout_ = &RequireControl("rememberPasswordLayout");
 
+    g_signal_connect(GetSurface(), "event", G_CALLBACK(surface_event_cb), this);
+    OnNotify(UI::NotifyType::kTextChanged, "editAddress1",
+             [this](UI::Notification&) { addressTyped_ = true; });
+    // The focus moving elsewhere in the window ends the typing; the window as a
+    // whole losing the focus (another program is used for a while) does not.
+    OnNotify(UI::NotifyType::kKillFocus, "editAddress1", [this](UI::Notification&) {
+        if (gtk_window_is_active(GetGtkWindow())) addressTyped_ = false;
+    });
+
     // The in-program shortcuts. (The account folder is built by its own part;
     // there is no system mixer: mute works on the tabs' own sound.)
     LoadHotKeysFromSettings();
@@ -201,6 +210,7 @@ void CMainFrame::Notify(UI::Notification& n) {
     } else if (n.type == kClick) {
         OnClick(n);
     } else if (n.type == kReturn && n.sender == address_) {
+        addressTyped_ = false;  // the page's reports show the address it goes to
         OpenAddress(address_->GetText(), CurrentTab());
     } else if (n.type == kSelectChanged && name == "btnAccountBox") {
         auto* option = dynamic_cast<UI::Option*>(n.sender);
@@ -281,7 +291,23 @@ void CMainFrame::OpenAddress(const std::string& address, int tabId) {
 }
 
 bool CMainFrame::IsAddressBarEditing() const {
-    return address_ && address_->GetEntry() && addressKeepFocus_;
+    if (!address_ || !address_->GetEntry()) return false;
+    return addressKeepFocus_ ||
+           (addressTyped_ && gtk_widget_is_focus(GTK_WIDGET(address_->GetEntry())));
+}
+
+void CMainFrame::EndAddressBarEditing() {
+    addressKeepFocus_ = false;
+    addressTyped_ = false;
+}
+
+gboolean CMainFrame::surface_event_cb(GtkWidget*, GdkEvent* event, gpointer self) {
+    // A left press anywhere in the window (outside the address bar's own editor,
+    // which keeps its events) clears the keep-focus mark; the press then takes its
+    // usual way.
+    if (event->type == GDK_BUTTON_PRESS && event->button.button == 1)
+        static_cast<CMainFrame*>(self)->addressKeepFocus_ = false;
+    return FALSE;
 }
 
 int CMainFrame::CurrentTab() const { return hooks_.currentTab ? hooks_.currentTab() : 0; }

@@ -150,9 +150,13 @@ class CMainFrame : public UI::WindowImplBase {
     void ToggleBossVisibility();
     bool IsBossKeyRegistered() const;
     bool IsLoggedIn() const { return loggedIn_; }
-    // The address bar is being edited (its editor has the keep-focus mark): the
-    // toolbar then leaves its text alone.
+    // The address bar is being edited (its editor has the keep-focus mark, or the
+    // user typed into it and it still has the focus): the toolbar then leaves its
+    // text alone.
     bool IsAddressBarEditing() const;
+    // Ends the editing of the address bar (another tab is shown): the toolbar
+    // shows that tab's address again.
+    void EndAddressBarEditing();
     // Runs the toolbar item of this tooltip (nothing when it is not one of the 17).
     void RunToolbarShortcut(std::string_view tooltip);
     // A keyboard command (message 1268); the reply, 0 = consumed.
@@ -217,6 +221,7 @@ class CMainFrame : public UI::WindowImplBase {
     bool loggedIn_ = false;
     int userId_ = -1;
     bool addressKeepFocus_ = false;
+    bool addressTyped_ = false;  // the user typed into the address bar since it got the focus
     bool closePromptOpen_ = false;
     UI::Rect savedWindowRect_;
     std::string aboutVersion_;

@@ -382,6 +382,88 @@ TEST_F(TabManagerTest, ReportsReachTheButtonAndTheToolbar) {
     EXPECT_FALSE(frame_->RequireControl("btnGoBack").IsEnabled());
 }
 
+// A pointer event of the left button at `pt` of the frame's surface, as the
+// display would deliver it (press, motion with the button held, or release).
+void MouseAt(GtkWidget* surface, GdkEventType type, UI::Point pt) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkEvent* ev = gdk_event_new(type);
+    GdkWindow* window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
+    if (type == GDK_MOTION_NOTIFY) {
+        ev->motion.window = window;
+        ev->motion.x = pt.x;
+        ev->motion.y = pt.y;
+        ev->motion.state = GDK_BUTTON1_MASK;
+        ev->motion.time = GDK_CURRENT_TIME;
+    } else {
+        ev->button.window = window;
+        ev->button.button = 1;
+        ev->button.x = pt.x;
+        ev->button.y = pt.y;
+        ev->button.time = GDK_CURRENT_TIME;
+    }
+    gdk_event_set_device(ev, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
+}
+
+void PressAt(GtkWidget* surface, UI::Point pt) {
+    MouseAt(surface, GDK_BUTTON_PRESS, pt);
+    MouseAt(surface, GDK_BUTTON_RELEASE, pt);
+}
+
+TEST_F(TabManagerTest, AddressBarFollowsTheTabAfterFocusKeyAndKeepsTypedText) {
+    Open();
+    const int a = OpenTab();
+    Page(P::CD_ADDRESS, a, "http://a.example/one");
+    ASSERT_EQ(tabs_->CurrentTab(), a);
+    auto& address = frame_->RequireControl<UI::Edit>("editAddress1");
+    GtkEntry* entry = address.GetEntry();
+    ASSERT_NE(entry, nullptr);
+
+    // Alt+D marks the bar: the tab's own reports leave it alone...
+    GdkEventKey altD{};
+    altD.type = GDK_KEY_PRESS;
+    altD.keyval = GDK_KEY_d;
+    altD.state = GDK_MOD1_MASK;
+    EXPECT_TRUE(frame_->PreTranslateKey(&altD));
+    EXPECT_TRUE(frame_->IsAddressBarEditing());
+    Page(P::CD_ADDRESS, a, "http://a.example/two");
+    EXPECT_EQ(AddressBar(), "http://a.example/one");
+    // ...until a press on another tab, which shows that tab's address.
+    const UI::Rect home = tabs_->FindButton(0)->GetPos();
+    PressAt(frame_->GetSurface(), {(home.left + home.right) / 2, (home.top + home.bottom) / 2});
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+    EXPECT_FALSE(frame_->IsAddressBarEditing());
+    EXPECT_EQ(AddressBar(), "lumoba://home");
+    tabs_->SelectTab(a);
+    EXPECT_EQ(AddressBar(), "http://a.example/two");
+    // A press anywhere else in the window clears the mark too.
+    EXPECT_TRUE(frame_->PreTranslateKey(&altD));
+    const UI::Rect row = frame_->RequireControl("splitHead").GetPos();
+    PressAt(frame_->GetSurface(), {row.right - 2, (row.top + row.bottom) / 2});
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    EXPECT_FALSE(frame_->IsAddressBarEditing());
+    Page(P::CD_ADDRESS, a, "http://a.example/two-b");
+    EXPECT_EQ(AddressBar(), "http://a.example/two-b");
+
+    // Text the user types stays while the bar has the focus.
+    frame_->SetFocus(&address);
+    gtk_entry_set_text(entry, "typed by the user");
+    for (const char* report : {"http://a.example/three", "http://a.example/four"}) {
+        Page(P::CD_ADDRESS, a, report);
+        Page(P::CD_DOCUMENT_COMPLETE, a, report);
+        EXPECT_EQ(AddressBar(), "typed by the user") << report;
+    }
+    // Once the focus is elsewhere, or another tab is shown, reports show again.
+    frame_->SetFocus(nullptr);
+    Page(P::CD_ADDRESS, a, "http://a.example/five");
+    EXPECT_EQ(AddressBar(), "http://a.example/five");
+    frame_->SetFocus(&address);
+    gtk_entry_set_text(entry, "typed again");
+    tabs_->SelectTab(0);
+    EXPECT_EQ(AddressBar(), "lumoba://home");
+}
+
 TEST_F(TabManagerTest, MuteReachesEveryTabAndTabsOpenedWhileMuted) {
     Open();
     const int a = OpenTab();
