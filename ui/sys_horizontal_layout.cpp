@@ -32,6 +32,16 @@ void* CSysHorizontalLayout::GetInterface(std::string_view name) {
     return HorizontalLayout::GetInterface(name);
 }
 
+Rect CSysHorizontalLayout::GetThumbRect() const {
+    // The separator divides this row from the item right after it: while that
+    // item is hidden (one page, no split) there is nothing to drag.
+    const auto* parent = dynamic_cast<const Container*>(GetParent());
+    if (!parent) return HorizontalLayout::GetThumbRect();
+    const int index = parent->GetItemIndex(this);
+    const Control* next = index >= 0 ? parent->GetItemAt(index + 1) : nullptr;
+    return next && next->IsVisible() ? HorizontalLayout::GetThumbRect() : Rect{};
+}
+
 CSysHorizontalLayout* CSysHorizontalLayout::FindPartner() const {
     if (g_first && EqualsNoCase(GetName(), g_first->GetName()))
         return g_second == this ? nullptr : g_second;
@@ -56,8 +66,7 @@ void CSysHorizontalLayout::DoEvent(UIEvent& event) {
             break;
         case UIEventType::MouseMove:
             if (IsDraggingSeparator()) {
-                const int width = MoveSeparatorTo(event.pt);
-                partner->MoveSeparatorToWidth(width);
+                partner->MoveSeparatorBy(MoveSeparatorTo(event.pt));
                 return;
             }
             break;

@@ -30,6 +30,7 @@
 #include "ui/button.h"
 #include "ui/container.h"
 #include "ui/edit.h"
+#include "ui/horizontal_layout.h"
 
 using namespace Lumoba;
 using Frame::CMyTab;
@@ -462,6 +463,37 @@ TEST_F(TabManagerTest, AddressBarFollowsTheTabAfterFocusKeyAndKeepsTypedText) {
     gtk_entry_set_text(entry, "typed again");
     tabs_->SelectTab(0);
     EXPECT_EQ(AddressBar(), "lumoba://home");
+}
+
+// The separator between the split pages is dragged with the pointer; both rows
+// move by the same amount, and one page again takes the whole width.
+TEST_F(TabManagerTest, SplitSeparatorIsDraggedWithThePointer) {
+    Open();
+    auto& head = frame_->RequireControl<UI::HorizontalLayout>("splitHead");
+    auto& body = frame_->RequireControl<UI::HorizontalLayout>("splitBody");
+    EXPECT_TRUE(body.GetThumbRect().IsEmpty());  // one page: nothing to drag
+    EXPECT_TRUE(head.GetThumbRect().IsEmpty());
+    const int fullRight = body.GetPos().right;
+    tabs_->ToggleSplitScreen();
+    frame_->LayoutNow();
+    const UI::Rect thumb = body.GetThumbRect();
+    ASSERT_FALSE(thumb.IsEmpty());
+    ASSERT_EQ(thumb.Width(), 4);
+    const int headRight = head.GetPos().right, bodyRight = body.GetPos().right;
+    const UI::Point press{thumb.left + 2, (thumb.top + thumb.bottom) / 2};
+    GtkWidget* surface = frame_->GetSurface();
+    MouseAt(surface, GDK_BUTTON_PRESS, press);
+    ASSERT_TRUE(body.IsDraggingSeparator());
+    for (int dx : {-20, -60}) MouseAt(surface, GDK_MOTION_NOTIFY, {press.x + dx, press.y});
+    MouseAt(surface, GDK_BUTTON_RELEASE, {press.x - 60, press.y});
+    frame_->LayoutNow();
+    EXPECT_FALSE(body.IsDraggingSeparator());
+    EXPECT_EQ(body.GetPos().right, bodyRight - 60);
+    EXPECT_EQ(head.GetPos().right, headRight - 60);
+
+    tabs_->ToggleSplitScreen();
+    frame_->LayoutNow();
+    EXPECT_EQ(body.GetPos().right, fullRight);
 }
 
 TEST_F(TabManagerTest, MuteReachesEveryTabAndTabsOpenedWhileMuted) {
