@@ -18,7 +18,6 @@
 #include "frame/c_login_avatar.h"
 #include "frame/c_my_appden_btn.h"
 #include "frame/frame_reply_ui.h"
-#include "ui/key_stroke.h"
 #include "frame/web_active_wnd.h"
 #include "frame/x11_boss_key.h"
 #include "platform/protocol.h"
@@ -28,9 +27,11 @@
 #include "stores/settings_flush.h"
 #include "stores/settings_page.h"
 #include "stores/settings_table.h"
+#include "stores/users_property_tree_mgr.h"
 #include "ui/attribute_value.h"
 #include "ui/container.h"
 #include "ui/edit.h"
+#include "ui/key_stroke.h"
 #include "ui/login_layout.h"
 #include "ui/option.h"
 #include "ui/special_button_ui.h"
@@ -137,6 +138,12 @@ void CMainFrame::InitWindow() {
     // there is no system mixer: mute works on the tabs' own sound.)
     LoadHotKeysFromSettings();
     muted_ = false;
+
+    // The local stores: users.xml once through its store (the canonical form), and
+    // the page desktop's table in url.db, whose session stays open.
+    Utils::RewriteUsersFile(Utils::UsersFilePath());
+    desktop_ = std::make_unique<Utils::DesktopTable>(Utils::DesktopDatabasePath());
+    if (!desktop_->IsOpen()) std::fprintf(stderr, "main frame: the desktop table is not open\n");
 
     // The left strip starts with only its "+" button; the right strip is for
     // split screen.

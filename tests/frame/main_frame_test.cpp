@@ -20,7 +20,10 @@
 #include "dialogs/c_status_text_dlg.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "stores/credential_cipher.h"
+#include "stores/desktop_table.h"
 #include "stores/settings_table.h"
+#include "stores/users_property_tree_mgr.h"
 #include "ui/container.h"
 #include "ui/edit.h"
 #include "ui/tab_layout.h"
@@ -566,6 +569,32 @@ TEST_F(MainFrameTest, StatusBarIsAnAreaOfThePageAreaAndEndsWithTheLoad) {
     EXPECT_TRUE(bar.IsProgressShown());
     EXPECT_TRUE(RunUntil([&] { return !bar.IsWindowVisible(); }, 6000));
     EXPECT_FALSE(bar.IsProgressShown());
+}
+
+// ---- stores at start -------------------------------------------------------------
+
+TEST_F(MainFrameTest, StartRewritesUsersFileAndMakesTheDesktopTable) {
+    auto protect = [](const std::string& text) {
+        std::string out;
+        Utils::CredentialCipher::Encrypt(text, out);
+        return out;
+    };
+    fs::create_directories(Utils::UsersFilePath().parent_path());
+    fs::remove(Utils::DesktopDatabasePath());
+    std::ofstream(Utils::UsersFilePath())
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<user><names><erin>" << protect("pw")
+        << "</erin></names><auto_login><userName>" << protect("erin")
+        << "</userName><password></password></auto_login></user>";
+    Open();
+    std::stringstream users;
+    users << std::ifstream(Utils::UsersFilePath()).rdbuf();
+    EXPECT_EQ(users.str().find("auto_login"), std::string::npos) << users.str();
+    EXPECT_NE(users.str().find("<erin>"), std::string::npos) << users.str();
+    // The table is in the database file as soon as the window is up.
+    std::stringstream db;
+    db << std::ifstream(Utils::DesktopDatabasePath(), std::ios::binary).rdbuf();
+    EXPECT_NE(db.str().find("tb_desktop"), std::string::npos);
+    fs::remove(Utils::UsersFilePath());
 }
 
 }  // namespace
