@@ -91,6 +91,7 @@ void CStatusTextDlg::UpdateVisibility() {
         return;
     }
     ShowWindow(show, false);
+    g_debug("status bar %s", show ? "shown" : "hidden");
 }
 
 void CStatusTextDlg::Notify(UI::Notification& n) {
