@@ -452,7 +452,7 @@ void Core_MainFrame::SelectTab(int id) {
     // The selected page takes the keyboard focus.
     if (HWND web = TabWindow(id)) Platform::SendMessage(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
     g_debug("tab %d selected", id);
-    frame_.EndAddressBarEditing();
+    frame_.CurrentTabChanged();
     RefreshToolbar();
     LayoutPages();
 }

@@ -308,6 +308,14 @@ void CMainFrame::EndAddressBarEditing() {
     addressTyped_ = false;
 }
 
+void CMainFrame::CurrentTabChanged() {
+    EndAddressBarEditing();
+    if (auto& bar = Dialog::CStatusTextDlg::Instance(); bar.IsCreated()) {
+        bar.SetStatusText(std::string());
+        bar.HideProgress();
+    }
+}
+
 gboolean CMainFrame::surface_event_cb(GtkWidget*, GdkEvent* event, gpointer self) {
     // A left press anywhere in the window (outside the address bar's own editor,
     // which keeps its events) clears the keep-focus mark; the press then takes its

@@ -157,6 +157,10 @@ class CMainFrame : public UI::WindowImplBase {
     // Ends the editing of the address bar (another tab is shown): the toolbar
     // shows that tab's address again.
     void EndAddressBarEditing();
+    // Another tab became the current one: the address bar's editing ends and the
+    // status bar forgets the previous tab's text and progress (that tab's later
+    // reports no longer reach it).
+    void CurrentTabChanged();
     // Runs the toolbar item of this tooltip (nothing when it is not one of the 17).
     void RunToolbarShortcut(std::string_view tooltip);
     // A keyboard command (message 1268); the reply, 0 = consumed.

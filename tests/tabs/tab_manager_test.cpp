@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/c_status_text_dlg.h"
 #include "frame/c_my_tab.h"
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
@@ -517,6 +518,32 @@ TEST_F(TabManagerTest, MuteReachesEveryTabAndTabsOpenedWhileMuted) {
     frame_->FindControl("scMute")->Activate();
     RunFor(50);
     for (int id : {0, a, b}) EXPECT_EQ(muteValues(id).back(), 0) << id;
+}
+
+// The status bar belongs to the current tab: another tab's progress and text do
+// not reach it, and a switch forgets the previous tab's (whose end would never
+// arrive).
+TEST_F(TabManagerTest, StatusBarFollowsTheCurrentTab) {
+    Open();
+    const int a = OpenTab();
+    auto& bar = Dialog::CStatusTextDlg::Instance();
+    auto progress = [&](int tab, int value) {
+        Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_PROGRESS,
+                              static_cast<Platform::WPARAM>(tab),
+                              Platform::MAKELPARAM(static_cast<std::uint16_t>(value), 100));
+    };
+    progress(a, 30);
+    Page(P::CD_STATUS_TEXT, a, "http://a.example/link");
+    EXPECT_TRUE(bar.IsProgressShown());
+    EXPECT_TRUE(bar.IsWindowVisible());
+    tabs_->SelectTab(0);
+    EXPECT_FALSE(bar.IsProgressShown());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    progress(a, 60);  // not the current tab
+    Page(P::CD_STATUS_TEXT, a, "http://a.example/other");
+    EXPECT_FALSE(bar.IsWindowVisible());
+    progress(0, 60);
+    EXPECT_TRUE(bar.IsProgressShown());
 }
 
 TEST_F(TabManagerTest, IconReportsLoadImagesAndRefuseOtherFiles) {
