@@ -110,7 +110,9 @@ int HorizontalLayout::MoveSeparatorTo(Point cursor) {
 
 void HorizontalLayout::MoveSeparatorBy(int dx) {
     if (!dragging_ || dx == 0) return;
-    pendingWidth_ = std::clamp(pendingWidth_ + dx, GetMinWidth(), GetMaxWidth());
+    // Never narrower than the handle itself, which could not be reached again.
+    const int least = std::max(GetMinWidth(), sepWidth_);
+    pendingWidth_ = std::clamp(pendingWidth_ + dx, least, std::max(least, GetMaxWidth()));
     if (sepImmediate_)
         SetFixedWidth(pendingWidth_);
     else

@@ -39,7 +39,8 @@ class HorizontalLayout : public Container {
     // thumb, or a step left while it is right of the edge, is refused, and a step
     // ends at the pointer. Returns the step the edge took (0: refused).
     int MoveSeparatorTo(Point cursor);
-    // Moves the edge by `dx` (the width clamped to the limits).
+    // Moves the edge by `dx` (the width clamped to the limits, and never below
+    // the separator's own width).
     void MoveSeparatorBy(int dx);
     void EndSeparatorDrag();
 

@@ -319,27 +319,34 @@ TEST_F(WindowTest, SeparatorPairMovesTogether) {
 // case is a drag from the thumb (the press 2 pixels inside the edge at 200)
 // through pointer positions, with the edge expected after each.
 TEST_F(WindowTest, SeparatorNeverMovesPastThePointer) {
-    Write("p.xml",
-          "<Window size=\"600,100\"><HorizontalLayout>"
-          "<HorizontalLayout name=\"row\" width=\"200\" minwidth=\"100\" maxwidth=\"300\" "
-          "sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout></Window>");
+    const std::string limited = "minwidth=\"100\" maxwidth=\"300\"";
     struct Step {
         int pointer, edge;
     };
     struct Case {
         const char* what;
+        std::string limits;
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"follows both ways", {{250, 252}, {230, 232}, {150, 152}}},
+        {"follows both ways", limited, {{250, 252}, {230, 232}, {150, 152}}},
         {"stops at the maximum; coming back waits for the pointer",
+         limited,
          {{450, 300}, {360, 300}, {320, 300}, {296, 296}, {280, 280}}},
         {"stops at the minimum; going right waits for the pointer",
+         limited,
          {{20, 100}, {60, 100}, {90, 100}, {97, 101}, {130, 134}}},
-        {"a jump across the edge stops at the pointer", {{450, 300}, {150, 150}}},
-        {"a pointer that does not move moves nothing", {{198, 200}, {198, 200}}},
+        {"a jump across the edge stops at the pointer", limited, {{450, 300}, {150, 150}}},
+        {"a pointer that does not move moves nothing", limited, {{198, 200}, {198, 200}}},
+        {"without a minimum the handle itself stays", "", {{-50, 4}, {-20, 4}, {2, 6}, {40, 44}}},
     };
     for (const Case& c : cases) {
+        Write("p.xml",
+              "<Window size=\"600,100\"><HorizontalLayout>"
+              "<HorizontalLayout name=\"row\" width=\"200\" " +
+                  c.limits +
+                  " sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
+                  "</Window>");
         TestWindow w("p.xml");
         w.Create(nullptr, "t");
         w.LayoutNow();
