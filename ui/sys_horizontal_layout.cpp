@@ -1,5 +1,7 @@
 #include "ui/sys_horizontal_layout.h"
 
+#include <algorithm>
+
 #include "ui/attribute_value.h"
 
 namespace Lumoba::UI {
@@ -40,6 +42,12 @@ Rect CSysHorizontalLayout::GetThumbRect() const {
     const int index = parent->GetItemIndex(this);
     const Control* next = index >= 0 ? parent->GetItemAt(index + 1) : nullptr;
     return next && next->IsVisible() ? HorizontalLayout::GetThumbRect() : Rect{};
+}
+
+void CSysHorizontalLayout::LayoutChildren(const Rect& content) {
+    Rect r = content;
+    if (!GetThumbRect().IsEmpty()) r.right = std::max(r.left, r.right - GetSepWidth());
+    HorizontalLayout::LayoutChildren(r);
 }
 
 CSysHorizontalLayout* CSysHorizontalLayout::FindPartner() const {

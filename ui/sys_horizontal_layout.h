@@ -20,6 +20,11 @@ class CSysHorizontalLayout : public HorizontalLayout {
     // Only while the item right after it in its parent is shown.
     Rect GetThumbRect() const override;
 
+  protected:
+    // While the separator is there, the children leave its strip free, so it
+    // can be reached and shows the row's background.
+    void LayoutChildren(const Rect& content) override;
+
     // The partner this control's separator drags along, or nullptr.
     CSysHorizontalLayout* FindPartner() const;
     static CSysHorizontalLayout* FirstMember();

@@ -475,11 +475,14 @@ TEST_F(TabManagerTest, SplitSeparatorIsDraggedWithThePointer) {
     EXPECT_TRUE(body.GetThumbRect().IsEmpty());  // one page: nothing to drag
     EXPECT_TRUE(head.GetThumbRect().IsEmpty());
     const int fullRight = body.GetPos().right;
+    const UI::Control& leftPage = frame_->RequireControl("leftWnd");
+    EXPECT_EQ(leftPage.GetPos().right, fullRight);  // no strip kept free
     tabs_->ToggleSplitScreen();
     frame_->LayoutNow();
     const UI::Rect thumb = body.GetThumbRect();
     ASSERT_FALSE(thumb.IsEmpty());
     ASSERT_EQ(thumb.Width(), 4);
+    EXPECT_EQ(leftPage.GetPos().right, thumb.left);  // the page leaves the handle free
     const int headRight = head.GetPos().right, bodyRight = body.GetPos().right;
     const UI::Point press{thumb.left + 2, (thumb.top + thumb.bottom) / 2};
     GtkWidget* surface = frame_->GetSurface();
@@ -495,6 +498,7 @@ TEST_F(TabManagerTest, SplitSeparatorIsDraggedWithThePointer) {
     tabs_->ToggleSplitScreen();
     frame_->LayoutNow();
     EXPECT_EQ(body.GetPos().right, fullRight);
+    EXPECT_EQ(leftPage.GetPos().right, fullRight);
 }
 
 TEST_F(TabManagerTest, MuteReachesEveryTabAndTabsOpenedWhileMuted) {
