@@ -336,6 +336,9 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE:
             if (input_) input_->SetFullscreenMouse(lParam != 0);
             return 1;
+        case P::WM_LUMOBA_WEB_MUTE:
+            if (view_) webkit_web_view_set_is_muted(view_, lParam != 0);
+            return 1;
         case P::WM_LUMOBA_WEB_GUIDE:
             ReplyMessage(0);
             CallPageFunction(view_, "guide", g_variant_new_boolean(wParam != 0));

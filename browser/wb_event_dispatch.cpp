@@ -84,6 +84,9 @@ void WBEventDispatch::mouse_target_cb(WebKitWebView*, WebKitHitTestResult* hit, 
 
 void WBEventDispatch::progress_cb(WebKitWebView* view, GParamSpec*, gpointer self) {
     auto* d = static_cast<WBEventDispatch*>(self);
+    // After the load's end has been reported, a late value would show the
+    // progress again for good.
+    if (!d->loading_) return;
     const int progress =
         static_cast<int>(std::lround(webkit_web_view_get_estimated_load_progress(view) * 100));
     if (progress == d->lastProgress_) return;
@@ -123,6 +126,7 @@ void WBEventDispatch::load_changed_cb(WebKitWebView* view, WebKitLoadEvent event
         case WEBKIT_LOAD_STARTED:
             ++d->documentGeneration_;  // a pending icon step of the previous page is stale
             d->lastProgress_ = -1;
+            d->loading_ = true;
             d->SendText(P::CD_LOADING_STARTED, {});
             break;
         case WEBKIT_LOAD_COMMITTED: {
@@ -132,6 +136,14 @@ void WBEventDispatch::load_changed_cb(WebKitWebView* view, WebKitLoadEvent event
             break;
         }
         case WEBKIT_LOAD_FINISHED:
+            // A load shows 100% at its end, then the completion value -1 ends the
+            // frame's progress display.
+            if (d->loading_ && d->lastProgress_ != 100)
+                d->Send(P::WM_LUMOBA_PROGRESS, MAKELPARAM(100, 100));
+            d->lastProgress_ = -1;
+            d->loading_ = false;
+            d->Send(P::WM_LUMOBA_PROGRESS,
+                    MAKELPARAM(static_cast<std::uint16_t>(P::kProgressDone), 100));
             d->SendText(P::CD_LOADING_FINISHED, {});
             d->ReportNavState();
             d->DocumentStep();

@@ -60,6 +60,7 @@ class WBEventDispatch {
 
     long lastStatusLength_ = -1;
     int lastProgress_ = -1;
+    bool loading_ = false;  // between load started and load finished
     int backState_ = -1;
     int forwardState_ = -1;
     std::string lastAddress_;

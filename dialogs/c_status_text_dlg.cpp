@@ -1,5 +1,6 @@
 #include "dialogs/c_status_text_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ui/container.h"
@@ -21,69 +22,82 @@ void CStatusTextDlg::InitWindow() {
                               LayoutPath().string());
 }
 
-void CStatusTextDlg::CreateFor(GtkWindow* parent) {
-    parent_ = parent;
-    if (!IsCreated()) Create(parent, "", UI::WindowKind::Overlay);
-    placed_ = false;
-    Reposition();
+void CStatusTextDlg::CreateFor(GtkWindow* owner, GtkFixed* container) {
+    // A bar still living in another window's container starts afresh in this one.
+    if (IsCreated() && GetEmbeddingParent() != container) DestroyNow();
+    if (!IsCreated()) {
+        Create(owner, "", UI::WindowKind::Overlay);
+        EmbedIn(container);
+    }
+    hasText_ = false;
+    HideProgress();
+    UpdateVisibility();
 }
 
-void CStatusTextDlg::Reposition() {
-    if (!IsCreated() || !parent_) return;
-    int px = 0, py = 0, pw = 0, ph = 0;
-    gtk_window_get_position(parent_, &px, &py);
-    gtk_window_get_size(parent_, &pw, &ph);
+void CStatusTextDlg::Reposition(const UI::Rect& pageArea, bool zoomed) {
+    if (!IsCreated()) return;
     const UI::Size size = GetInitialSize();
-    const bool zoomed = gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(parent_))) &
-                        GDK_WINDOW_STATE_MAXIMIZED;
-    int left = 0, bottomGap = 0;
-    if (!placed_) {
-        left = 5;
-        bottomGap = 8;
-        placed_ = true;
-    } else if (zoomed) {
-        left = 1;
-        bottomGap = 2;
-    } else {
-        left = 6;
-        bottomGap = 7;
-    }
-    MoveWindow(px + left, py + ph - size.cy - bottomGap, size.cx, size.cy);
+    const int left = zoomed ? 1 : 6;
+    const int bottomGap = zoomed ? 2 : 7;
+    // A page area narrower than the bar gets a bar as wide as the area.
+    const int width = std::max(1, std::min(size.cx, pageArea.Width() - left));
+    MoveWindow(pageArea.left + left, pageArea.bottom - size.cy - bottomGap, width, size.cy);
+    RaiseEmbedded();
 }
 
 void CStatusTextDlg::SetStatusText(const std::string& text) {
     if (!IsCreated()) return;
-    if (text.empty() || text.compare(0, 10, "javascript") == 0) {
-        ShowWindow(false);
-        return;
-    }
-    statusText_->SetText(text);
-    if (visible_ && !IsWindowVisible()) ShowWindow(true, false);
+    hasText_ = !text.empty() && text.compare(0, 10, "javascript") != 0;
+    statusText_->SetText(hasText_ ? text : std::string());
+    UpdateVisibility();
 }
 
 void CStatusTextDlg::SetProgress(int current, int maximum) {
     if (!IsCreated()) return;
-    UI::Control* area = progress_->GetParent()->GetParent();
     if (current == -1) {
-        SetTimer(progress_, kHideProgressTimer, 3000);
+        if (IsProgressShown()) SetTimer(progress_, kHideProgressTimer, 3000);
         return;
     }
     // A zero or negative maximum has no percentage: ignore it rather than divide by it.
     if (maximum <= 0 || current < 0) return;
     const long long pct = static_cast<long long>(current) * 100 / maximum;
     if (pct > 100) return;
+    KillTimer(progress_, kHideProgressTimer);  // a new load keeps its progress shown
     static_cast<UI::Progress*>(progress_)->SetValue(static_cast<int>(pct));
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%d%%", static_cast<int>(pct));
     percent_->SetText(buffer);
-    area->SetVisible(true);
+    ProgressArea()->SetVisible(true);
+    UpdateVisibility();
+}
+
+void CStatusTextDlg::HideProgress() {
+    if (!IsCreated()) return;
+    KillTimer(progress_, kHideProgressTimer);
+    ProgressArea()->SetVisible(false);
+    UpdateVisibility();
+}
+
+UI::Control* CStatusTextDlg::ProgressArea() const { return progress_->GetParent()->GetParent(); }
+
+bool CStatusTextDlg::IsProgressShown() const {
+    return IsCreated() && ProgressArea()->IsOwnVisible();
+}
+
+void CStatusTextDlg::UpdateVisibility() {
+    const bool show = visible_ && (hasText_ || IsProgressShown());
+    if (show == IsWindowVisible()) {
+        if (show) RaiseEmbedded();
+        return;
+    }
+    ShowWindow(show, false);
+    g_debug("status bar %s", show ? "shown" : "hidden");
 }
 
 void CStatusTextDlg::Notify(UI::Notification& n) {
     if (n.type == UI::NotifyType::kTimer && n.sender == progress_ &&
         n.wParam == kHideProgressTimer) {
-        progress_->GetParent()->GetParent()->SetVisible(false);
-        KillTimer(progress_, kHideProgressTimer);
+        HideProgress();
     } else if (n.type == UI::NotifyType::kClick && n.sender && n.sender->GetName() == "closeBtn") {
         visible_ = false;
         ShowWindow(false);

@@ -1,6 +1,7 @@
 #pragma once
-// The address bar of the toolbar ("editAddress1"). For now a plain edit field;
-// the suggestions and the keep-focus handling of the address bar build on it.
+// The address bar of the toolbar ("editAddress1"): a plain edit field. The main
+// frame keeps its text while the user edits it (the keep-focus mark of Alt+D, or
+// typing while it has the focus).
 #include "ui/attribute_value.h"
 #include "ui/edit.h"
 

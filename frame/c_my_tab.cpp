@@ -1,7 +1,5 @@
 #include "frame/c_my_tab.h"
 
-#include <glib.h>
-
 #include "ui/animation.h"
 #include "ui/attribute_value.h"
 #include "ui/button.h"
@@ -50,9 +48,8 @@ CMyTab::CMyTab(int id, bool internalPage, const CMyTabEvents* events)
             ? R"(pos="0,11,0,0" width="16" height="16" float="true" defaultIco="MAIN_ICON.ico" caption="false")"
             : R"(pos="0,11,0,0" width="16" height="16" float="true" defaultIco="MAIN_DEFAULT_ICON.ico" caption="false")");
     auto* titleArea = Part(new UI::HorizontalLayout, R"(inset="19,5,0,0" caption="false")");
-    title_ = Part(
-        new UI::Label,
-        R"(text="新建标签页" textcolor="0x515151" showhtml="true" endellipsis="true" caption="false")");
+    title_ = Part(new UI::Label,
+                  R"(text="新建标签页" textcolor="0x515151" endellipsis="true" caption="false")");
     titleArea->Add(title_);
     body_->Add(gif_);
     body_->Add(icon_);
@@ -96,13 +93,13 @@ void CMyTab::SetToolTip(std::string tip) {
 }
 
 void CMyTab::SetTitle(const std::string& title) {
-    // The label renders markup: the page's title is text, never markup.
-    gchar* escaped = g_markup_escape_text(title.c_str(), -1);
-    title_->SetText(escaped);
-    g_free(escaped);
+    // A page's title is plain text: the label draws it as it is, never as markup.
+    title_->SetText(title);
     SetToolTip(title);
     title_->Invalidate();
 }
+
+std::string CMyTab::GetDrawnTitle() const { return title_->GetDrawnText(); }
 
 std::string CMyTab::GetTitle() const { return GetToolTip().empty() ? kDefaultTitle : GetToolTip(); }
 

@@ -62,6 +62,8 @@ class CMyTab : public UI::HorizontalLayout {
 
     void SetTitle(const std::string& title);
     std::string GetTitle() const;
+    // What the title label draws.
+    std::string GetDrawnTitle() const;
     // Shows the loading animation instead of the favicon, or the other way round.
     void SetLoading(bool loading);
     bool IsLoading() const;

@@ -111,6 +111,7 @@ Core_MainFrame::~Core_MainFrame() {
     hooks.toggleSplitScreen = nullptr;
     hooks.currentTabWindow = nullptr;
     hooks.senderSpeaksForTab = nullptr;
+    hooks.setTabsMuted = nullptr;
     auto none = [](WPARAM, LPARAM) -> LRESULT { return 0; };
     for (auto msg : {P::WM_LUMOBA_REGISTER_TAB, P::WM_LUMOBA_NAV_STATE, P::WM_LUMOBA_NO_ICON,
                      P::WM_LUMOBA_GAMES_SEARCH})
@@ -149,6 +150,7 @@ void Core_MainFrame::Install() {
                       id, static_cast<int>(Platform::CurrentMessageSenderPid()));
         return false;
     };
+    hooks.setTabsMuted = [this](bool muted) { SetTabsMuted(muted); };
     InstallMessages();
     InstallPageCommands();
     frame_.SetShortcutAction(ToolbarShortcut::OpenSmallAccount, [this] { OpenSmallAccount(); });
@@ -439,6 +441,7 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     page->stall.Show(false);
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
     SendSharedState(web);
+    if (frame_.IsMuted()) Platform::PostMessage(web, P::WM_LUMOBA_WEB_MUTE, 0, 1);
 
     const bool isCurrent = (button->IsRight() ? rightCurrent_ : leftCurrent_) == id;
     if (!select) {
@@ -495,6 +498,7 @@ void Core_MainFrame::SelectTab(int id) {
     // The selected page takes the keyboard focus.
     if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
     g_debug("tab %d selected", id);
+    frame_.CurrentTabChanged();
     RefreshToolbar();
     LayoutPages();
 }

@@ -131,6 +131,9 @@ class Core_MainFrame {
     std::size_t BroadcastToTabs(WPARAM code, std::string_view payload);
     void ForEachTabWindow(const std::function<void(int id, HWND web)>& fn) const;
     void FullScreenChanged(bool on);
+    // Mutes or unmutes the pages of every tab (a tab that registers later follows
+    // the frame's mute state).
+    void SetTabsMuted(bool muted);
 
     // ---- queries ---------------------------------------------------------------------
     int CurrentTab() const;

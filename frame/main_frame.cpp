@@ -18,7 +18,6 @@
 #include "frame/c_login_avatar.h"
 #include "frame/c_my_appden_btn.h"
 #include "frame/frame_reply_ui.h"
-#include "ui/key_stroke.h"
 #include "frame/web_active_wnd.h"
 #include "frame/x11_boss_key.h"
 #include "platform/protocol.h"
@@ -28,9 +27,11 @@
 #include "stores/settings_flush.h"
 #include "stores/settings_page.h"
 #include "stores/settings_table.h"
+#include "stores/users_property_tree_mgr.h"
 #include "ui/attribute_value.h"
 #include "ui/container.h"
 #include "ui/edit.h"
+#include "ui/key_stroke.h"
 #include "ui/login_layout.h"
 #include "ui/option.h"
 #include "ui/special_button_ui.h"
@@ -124,10 +125,25 @@ void CMainFrame::InitWindow() {
     mainRight_ = &RequireControl("mainRight");
     rememberPasswordLayout_ = &RequireControl("rememberPasswordLayout");
 
+    g_signal_connect(GetSurface(), "event", G_CALLBACK(surface_event_cb), this);
+    OnNotify(UI::NotifyType::kTextChanged, "editAddress1",
+             [this](UI::Notification&) { addressTyped_ = true; });
+    // The focus moving elsewhere in the window ends the typing; the window as a
+    // whole losing the focus (another program is used for a while) does not.
+    OnNotify(UI::NotifyType::kKillFocus, "editAddress1", [this](UI::Notification&) {
+        if (gtk_window_is_active(GetGtkWindow())) addressTyped_ = false;
+    });
+
     // The in-program shortcuts. (The account folder is built by its own part;
     // there is no system mixer: mute works on the tabs' own sound.)
     LoadHotKeysFromSettings();
     muted_ = false;
+
+    // The local stores: users.xml once through its store (the canonical form), and
+    // the page desktop's table in url.db, whose session stays open.
+    Utils::RewriteUsersFile(Utils::UsersFilePath());
+    desktop_ = std::make_unique<Utils::DesktopTable>(Utils::DesktopDatabasePath());
+    if (!desktop_->IsOpen()) std::fprintf(stderr, "main frame: the desktop table is not open\n");
 
     // The left strip starts with only its "+" button; the right strip is for
     // split screen.
@@ -137,10 +153,11 @@ void CMainFrame::InitWindow() {
     leftTab_->Add(append);
     rightTab_->SetVisible(false);
 
-    // The status bar over the bottom left of the page, and the tab-move window.
-    // Both are placed relative to this window, so it gets its X window first.
+    // The status bar, an area of this window over the bottom left of the page,
+    // and the tab-move window placed relative to this window, so it gets its X
+    // window first.
     gtk_widget_realize(GTK_WIDGET(GetGtkWindow()));
-    Dialog::CStatusTextDlg::Instance().CreateFor(GetGtkWindow());
+    Dialog::CStatusTextDlg::Instance().CreateFor(GetGtkWindow(), GTK_FIXED(GetSurface()));
     tabMoveWnd_ = std::make_unique<WebActiveWnd>();
     tabMoveWnd_->Create(GetGtkWindow(), "Web_ActiveWnd", UI::WindowKind::Overlay);
 
@@ -160,6 +177,8 @@ void CMainFrame::InitWindow() {
     });
     if (!Thread::StartWorkers(hwnd_)) std::fprintf(stderr, "main frame: workers did not start\n");
     initialised_ = true;
+    // The window was laid out when it was realised, before it was initialised.
+    RepositionStatusBar();
 }
 
 void CMainFrame::LoadHotKeysFromSettings() {
@@ -198,6 +217,7 @@ void CMainFrame::Notify(UI::Notification& n) {
     } else if (n.type == kClick) {
         OnClick(n);
     } else if (n.type == kReturn && n.sender == address_) {
+        addressTyped_ = false;  // the page's reports show the address it goes to
         OpenAddress(address_->GetText(), CurrentTab());
     } else if (n.type == kSelectChanged && name == "btnAccountBox") {
         auto* option = dynamic_cast<UI::Option*>(n.sender);
@@ -278,7 +298,31 @@ void CMainFrame::OpenAddress(const std::string& address, int tabId) {
 }
 
 bool CMainFrame::IsAddressBarEditing() const {
-    return address_ && address_->GetEntry() && addressKeepFocus_;
+    if (!address_ || !address_->GetEntry()) return false;
+    return addressKeepFocus_ ||
+           (addressTyped_ && gtk_widget_is_focus(GTK_WIDGET(address_->GetEntry())));
+}
+
+void CMainFrame::EndAddressBarEditing() {
+    addressKeepFocus_ = false;
+    addressTyped_ = false;
+}
+
+void CMainFrame::CurrentTabChanged() {
+    EndAddressBarEditing();
+    if (auto& bar = Dialog::CStatusTextDlg::Instance(); bar.IsCreated()) {
+        bar.SetStatusText(std::string());
+        bar.HideProgress();
+    }
+}
+
+gboolean CMainFrame::surface_event_cb(GtkWidget*, GdkEvent* event, gpointer self) {
+    // A left press anywhere in the window (outside the address bar's own editor,
+    // which keeps its events) clears the keep-focus mark; the press then takes its
+    // usual way.
+    if (event->type == GDK_BUTTON_PRESS && event->button.button == 1)
+        static_cast<CMainFrame*>(self)->addressKeepFocus_ = false;
+    return FALSE;
 }
 
 int CMainFrame::CurrentTab() const { return hooks_.currentTab ? hooks_.currentTab() : 0; }
@@ -311,6 +355,24 @@ void CMainFrame::ToggleMute() {
     // Only the pages' own sound: the user's system volume is never touched.
     muted_ = !muted_;
     if (hooks_.setTabsMuted) hooks_.setTabsMuted(muted_);
+    ShowMuteState();
+}
+
+void CMainFrame::ShowMuteState() {
+    // The toolbar's mute items (found by their tool tip, like their clicks) are
+    // lit while the pages are muted.
+    auto* shortcuts = FindControl<UI::Container>("shortCuts");
+    if (!shortcuts) return;
+    for (int i = 0; i < shortcuts->GetCount(); ++i) {
+        UI::Control* item = shortcuts->GetItemAt(i);
+        if (!item || item->GetToolTip() != kMuteTooltip) continue;
+        if (muted_) {
+            if (item->GetBkColor() != kMutedColour) unmutedColour_ = item->GetBkColor();
+            item->SetBkColor(kMutedColour);
+        } else if (item->GetBkColor() == kMutedColour) {
+            item->SetBkColor(unmutedColour_);
+        }
+    }
 }
 
 // ---- closing ------------------------------------------------------------------
@@ -382,8 +444,9 @@ void CMainFrame::OnSize(int, int) {
 }
 
 void CMainFrame::RepositionStatusBar() {
-    if (IsCreated() && gtk_widget_get_realized(GTK_WIDGET(GetGtkWindow())))
-        Dialog::CStatusTextDlg::Instance().Reposition();
+    const UI::Control* pages = FindControl("main");
+    if (!IsCreated() || !pages) return;
+    Dialog::CStatusTextDlg::Instance().Reposition(pages->GetPos(), IsZoomed() || fullScreen_);
 }
 
 // ---- full screen ------------------------------------------------------------------
@@ -436,10 +499,8 @@ void CMainFrame::LeaveFullScreen() {
 
 void CMainFrame::ToggleBossVisibility() {
     if (!IsCreated()) return;
-    auto& bar = Dialog::CStatusTextDlg::Instance();
     if (bossVisible_) {
-        ShowWindow(false);
-        if (bar.IsCreated()) bar.ShowWindow(false);
+        ShowWindow(false);  // the status bar, an area of this window, goes with it
         try {
             Dialog::CFullscreenPrompt::Instance(GetGtkWindow()).HidePrompt();
         } catch (const std::exception&) {

@@ -153,9 +153,17 @@ class CMainFrame : public UI::WindowImplBase {
     void ToggleBossVisibility();
     bool IsBossKeyRegistered() const;
     bool IsLoggedIn() const { return loggedIn_; }
-    // The address bar is being edited (its editor has the keep-focus mark): the
-    // toolbar then leaves its text alone.
+    // The address bar is being edited (its editor has the keep-focus mark, or the
+    // user typed into it and it still has the focus): the toolbar then leaves its
+    // text alone.
     bool IsAddressBarEditing() const;
+    // Ends the editing of the address bar (another tab is shown): the toolbar
+    // shows that tab's address again.
+    void EndAddressBarEditing();
+    // Another tab became the current one: the address bar's editing ends and the
+    // status bar forgets the previous tab's text and progress (that tab's later
+    // reports no longer reach it).
+    void CurrentTabChanged();
     // Runs the toolbar item of this tooltip (nothing when it is not one of the 17).
     void RunToolbarShortcut(std::string_view tooltip);
     // A keyboard command (message 1268); the reply, 0 = consumed.
@@ -189,6 +197,8 @@ class CMainFrame : public UI::WindowImplBase {
     void SetFrameLook(bool zoomed);
     void RepositionStatusBar();
     void FocusAddressBar();
+    void ShowMuteState();
+    static gboolean surface_event_cb(GtkWidget*, GdkEvent* event, gpointer self);
     void SignIn(std::string_view json);
     void SignOut();
     void ShowAbout();
@@ -213,10 +223,14 @@ class CMainFrame : public UI::WindowImplBase {
     bool fullScreen_ = false;
     bool splitScreen_ = false;
     bool muted_ = false;
+    static constexpr const char* kMuteTooltip = "静音";
+    static constexpr std::uint32_t kMutedColour = 0xFFFF7A1A;
+    std::uint32_t unmutedColour_ = 0xFF8A92A5;
     bool bossVisible_ = true;
     bool loggedIn_ = false;
     int userId_ = -1;
     bool addressKeepFocus_ = false;
+    bool addressTyped_ = false;  // the user typed into the address bar since it got the focus
     bool closePromptOpen_ = false;
     UI::Rect savedWindowRect_;
     std::string aboutVersion_;

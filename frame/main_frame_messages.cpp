@@ -180,8 +180,6 @@ void CMainFrame::BuildPageCommandTable() {
             auto& bar = Dialog::CStatusTextDlg::Instance();
             if (static_cast<int>(tab) != CurrentTab() || !bar.IsCreated()) return 0;
             bar.SetStatusText(PayloadText(payload));
-            if (bar.IsWindowVisible())
-                gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(bar.GetGtkWindow())));
             return 0;
         });
     add(P::CD_OPEN_IN_NEW_TAB, Reply::FirstZero,

@@ -39,6 +39,9 @@ void Core_MainFrame::ToggleSplitScreen() {
     setVisible("tabRight", false);
     setVisible("rightTab", false);
     setVisible("mainRight", false);
+    // One page again: the rows take the whole width wherever the separator was.
+    for (const char* row : {"splitHead", "splitBody"})
+        if (auto* c = frame_.FindControl(row)) c->SetFixedWidth(0);
     splitScreen_ = false;
     const int right = rightCurrent_;
     SelectTab(kHomeTabId);

@@ -104,7 +104,7 @@ void Core_MainFrame::ResetToolbar() {
     if (auto* c = frame_.FindControl("btnGoForward")) c->SetEnabled(false);
     if (auto* c = frame_.FindControl("btnStop")) c->SetVisible(false);
     if (auto* c = frame_.FindControl("btnRefresh")) c->SetVisible(true);
-    if (auto& bar = Dialog::CStatusTextDlg::Instance(); bar.IsCreated()) bar.SetProgress(0, 0);
+    if (auto& bar = Dialog::CStatusTextDlg::Instance(); bar.IsCreated()) bar.HideProgress();
 }
 
 void Core_MainFrame::GoBack() {

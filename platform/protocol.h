@@ -60,6 +60,9 @@ enum NavState : std::int64_t {
     kBackOther = 29,
 };
 
+// LOWORD of WM_LUMOBA_PROGRESS (1227), read as a signed 16-bit value: the load ended.
+inline constexpr std::int16_t kProgressDone = -1;
+
 // lParam values of WM_LUMOBA_KEY_COMMAND (1268).
 enum KeyCommand : std::int64_t {
     kKeyEscapeOrF11 = 0,
@@ -150,6 +153,8 @@ inline constexpr std::size_t kFavouriteRecordBytes = 4096;  // URL [2048] + titl
 inline constexpr UINT WM_LUMOBA_GET_NATIVE_WINDOW = 0x7F00;
 // Sent by the bus to check that a window of another process exists; answered 1.
 inline constexpr UINT WM_LUMOBA_PING = 0x7F01;
+// To a tab's web window: lParam 1 mutes its page's sound, 0 lets it play.
+inline constexpr UINT WM_LUMOBA_WEB_MUTE = 0x7F10;
 
 // The spare browser process: started ahead with this tab id (which no tab uses)
 // and no address, it waits hidden until the main window hands it the next tab.

@@ -128,4 +128,15 @@ std::filesystem::path UsersFilePath() {
     return Platform::ProgramDataFolder() / std::string(kUsersFileName);
 }
 
+bool RewriteUsersFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return false;
+    if (!ReadPropertyTreeFile(path)) {
+        LogStoreNotice("users file left as it is", path.string());
+        return false;
+    }
+    CUsersPropertyTreeMgr store(path);  // written back when it goes
+    return true;
+}
+
 }  // namespace Lumoba::Utils

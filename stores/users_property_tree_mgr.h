@@ -50,4 +50,10 @@ std::string DecodeUserElementName(std::string_view elementName);
 // <data folder>/users.xml
 std::filesystem::path UsersFilePath();
 
+// The start-up pass over the users file: read and written back in canonical form
+// (an auto_login with an empty half is dropped). A missing file stays missing and
+// a file that cannot be read whole is left untouched, so nothing is lost. True
+// when the file was read and written back.
+bool RewriteUsersFile(const std::filesystem::path& path);
+
 }  // namespace Lumoba::Utils

@@ -88,19 +88,31 @@ Rect HorizontalLayout::GetThumbRect() const {
 
 void HorizontalLayout::BeginSeparatorDrag(Point press) {
     dragging_ = true;
-    pressPt_ = press;
-    pressWidth_ = rect_.Width();
-    pendingWidth_ = pressWidth_;
+    lastPt_ = press;
+    pendingWidth_ = rect_.Width();
 }
 
 int HorizontalLayout::MoveSeparatorTo(Point cursor) {
-    MoveSeparatorToWidth(pressWidth_ + (cursor.x - pressPt_.x));
-    return pendingWidth_;
+    if (!dragging_) return 0;
+    const int dx = cursor.x - lastPt_.x;
+    lastPt_ = cursor;
+    const int right = GetDragRight();
+    // A step away from the pointer is refused; a step towards it stops at it.
+    int step = 0;
+    if (dx > 0 && cursor.x >= right - sepWidth_)
+        step = std::min(right + dx, cursor.x + sepWidth_) - right;
+    else if (dx < 0 && cursor.x <= right)
+        step = std::max(right + dx, cursor.x) - right;
+    const int before = pendingWidth_;
+    MoveSeparatorBy(step);
+    return pendingWidth_ - before;
 }
 
-void HorizontalLayout::MoveSeparatorToWidth(int width) {
-    if (!dragging_) return;
-    pendingWidth_ = std::clamp(width, GetMinWidth(), GetMaxWidth());
+void HorizontalLayout::MoveSeparatorBy(int dx) {
+    if (!dragging_ || dx == 0) return;
+    // Never narrower than the handle itself, which could not be reached again.
+    const int least = std::max(GetMinWidth(), sepWidth_);
+    pendingWidth_ = std::clamp(pendingWidth_ + dx, least, std::max(least, GetMaxWidth()));
     if (sepImmediate_)
         SetFixedWidth(pendingWidth_);
     else

@@ -7,7 +7,9 @@
 // With "sepwidth" the layout has a separator thumb of that many pixels at its
 // right edge: dragging it changes the layout's own width. With "sepimm" true
 // the layout follows the pointer at once; otherwise a line shows the new edge
-// until the button is released.
+// until the button is released. The edge moves with the pointer's steps and never
+// runs ahead of the pointer: once the width stops at its minimum or maximum, the
+// pointer has to come back to the edge before the edge moves again.
 #include "ui/vertical_layout.h"
 
 namespace Lumoba::UI {
@@ -25,15 +27,21 @@ class HorizontalLayout : public Container {
     bool IsSepImmediate() const { return sepImmediate_; }
     void SetSepImmediate(bool v) { sepImmediate_ = v; }
     // The separator thumb (empty without "sepwidth").
-    Rect GetThumbRect() const;
+    virtual Rect GetThumbRect() const;
     bool IsDraggingSeparator() const { return dragging_; }
+    // The right edge while dragging (where the release puts it).
+    int GetDragRight() const { return rect_.left + pendingWidth_; }
 
     // Separator dragging, also driven by a paired layout.
     void BeginSeparatorDrag(Point press);
-    // Moves the right edge to where `cursor` puts it; returns the new width.
+    // The pointer moved to `cursor`: the edge moves by the pointer's step, but
+    // never past the pointer: a step right while the pointer is still left of the
+    // thumb, or a step left while it is right of the edge, is refused, and a step
+    // ends at the pointer. Returns the step the edge took (0: refused).
     int MoveSeparatorTo(Point cursor);
-    // Takes a width (clamped to the limits) as the new edge.
-    void MoveSeparatorToWidth(int width);
+    // Moves the edge by `dx` (the width clamped to the limits, and never below
+    // the separator's own width).
+    void MoveSeparatorBy(int dx);
     void EndSeparatorDrag();
 
   protected:
@@ -45,8 +53,7 @@ class HorizontalLayout : public Container {
     int sepWidth_ = 0;
     bool sepImmediate_ = false;
     bool dragging_ = false;
-    Point pressPt_;
-    int pressWidth_ = 0;
+    Point lastPt_;
     int pendingWidth_ = 0;
 };
 

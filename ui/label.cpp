@@ -81,6 +81,12 @@ std::uint32_t Label::CurrentTextColor() const {
     return GetTextColor() ? GetTextColor() : 0xFF333333;
 }
 
+std::string Label::GetDrawnText() const {
+    TextStyle st = style_;
+    st.font = GetFont();
+    return DrawnString(GetManager(), text_, st);
+}
+
 void Label::PaintText(cairo_t* cr) {
     if (text_.empty()) return;
     TextStyle st = style_;

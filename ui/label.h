@@ -21,6 +21,8 @@ class Label : public Control {
     void SetTextPadding(const Rect& r);
     const Rect& GetTextPadding() const { return textPadding_; }
     void SetDisabledTextColor(std::uint32_t argb) { disabledTextColor_ = argb; }
+    // The characters the label shows, after its markup (if any) is resolved.
+    std::string GetDrawnText() const;
     // Sizes to the text when "autocalcwidth" is set.
     Size EstimateSize(Size available) const override;
 

@@ -1,5 +1,7 @@
 #include "ui/sys_horizontal_layout.h"
 
+#include <algorithm>
+
 #include "ui/attribute_value.h"
 
 namespace Lumoba::UI {
@@ -32,6 +34,22 @@ void* CSysHorizontalLayout::GetInterface(std::string_view name) {
     return HorizontalLayout::GetInterface(name);
 }
 
+Rect CSysHorizontalLayout::GetThumbRect() const {
+    // The separator divides this row from the item right after it: while that
+    // item is hidden (one page, no split) there is nothing to drag.
+    const auto* parent = dynamic_cast<const Container*>(GetParent());
+    if (!parent) return HorizontalLayout::GetThumbRect();
+    const int index = parent->GetItemIndex(this);
+    const Control* next = index >= 0 ? parent->GetItemAt(index + 1) : nullptr;
+    return next && next->IsVisible() ? HorizontalLayout::GetThumbRect() : Rect{};
+}
+
+void CSysHorizontalLayout::LayoutChildren(const Rect& content) {
+    Rect r = content;
+    if (!GetThumbRect().IsEmpty()) r.right = std::max(r.left, r.right - GetSepWidth());
+    HorizontalLayout::LayoutChildren(r);
+}
+
 CSysHorizontalLayout* CSysHorizontalLayout::FindPartner() const {
     if (g_first && EqualsNoCase(GetName(), g_first->GetName()))
         return g_second == this ? nullptr : g_second;
@@ -56,8 +74,7 @@ void CSysHorizontalLayout::DoEvent(UIEvent& event) {
             break;
         case UIEventType::MouseMove:
             if (IsDraggingSeparator()) {
-                const int width = MoveSeparatorTo(event.pt);
-                partner->MoveSeparatorToWidth(width);
+                partner->MoveSeparatorBy(MoveSeparatorTo(event.pt));
                 return;
             }
             break;

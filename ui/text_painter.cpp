@@ -96,4 +96,10 @@ Size MeasureString(const WindowImplBase* window, const std::string& text, const 
     return {w, h};
 }
 
+std::string DrawnString(const WindowImplBase* window, const std::string& text,
+                        const TextStyle& style) {
+    LayoutPtr layout = MakeLayout(MeasureContext(), window, text, style);
+    return pango_layout_get_text(layout.get());
+}
+
 }  // namespace Lumoba::UI

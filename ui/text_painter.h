@@ -28,5 +28,8 @@ void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
 // The size the text needs; `maxWidth` > 0 wraps (when style.wrap) at that width.
 Size MeasureString(const WindowImplBase* window, const std::string& text, const TextStyle& style,
                    int maxWidth = 0);
+// The characters the text shows once laid out (markup resolved), as Pango holds them.
+std::string DrawnString(const WindowImplBase* window, const std::string& text,
+                        const TextStyle& style);
 
 }  // namespace Lumoba::UI

@@ -225,8 +225,50 @@ void WindowImplBase::SendWindowInit() {
     SendNotify(root_, NotifyType::kWindowInit);
 }
 
+void WindowImplBase::EmbedIn(GtkFixed* parent) {
+    if (!window_ || !surface_ || !parent || embeddedIn_) return;
+    g_object_ref(surface_);
+    gtk_container_remove(GTK_CONTAINER(window_), surface_);
+    gtk_widget_hide(surface_);
+    gtk_widget_set_can_focus(surface_, FALSE);  // the parent window keeps the keyboard
+    embeddedRect_ = {0, 0, std::max(1, initialSize_.cx), std::max(1, initialSize_.cy)};
+    gtk_widget_set_size_request(surface_, embeddedRect_.Width(), embeddedRect_.Height());
+    gtk_fixed_put(parent, surface_, 0, 0);
+    g_object_unref(surface_);
+    embeddedIn_ = parent;
+    embeddedDestroyHandler_ =
+        g_signal_connect(surface_, "destroy", G_CALLBACK(embedded_surface_destroy_cb), this);
+}
+
+void WindowImplBase::embedded_surface_destroy_cb(GtkWidget*, gpointer self) {
+    // The parent went away with the surface: the window ends too.
+    auto* w = static_cast<WindowImplBase*>(self);
+    w->embeddedDestroyHandler_ = 0;
+    w->embeddedIn_ = nullptr;
+    w->surface_ = nullptr;
+    if (w->window_) gtk_widget_destroy(GTK_WIDGET(w->window_));
+}
+
+void WindowImplBase::RaiseEmbedded() {
+    if (embeddedIn_ && surface_ && gtk_widget_get_realized(surface_))
+        gdk_window_raise(gtk_widget_get_window(surface_));
+}
+
 void WindowImplBase::ShowWindow(bool show, bool focus) {
     if (!window_) return;
+    if (embeddedIn_) {
+        if (!show) {
+            gtk_widget_hide(surface_);
+            return;
+        }
+        SendWindowInit();
+        if (!window_ || !surface_) return;
+        gtk_widget_show(surface_);
+        const Rect r = embeddedRect_;
+        MoveWindow(r.left, r.top, r.Width(), r.Height());
+        RaiseEmbedded();
+        return;
+    }
     if (!show) {
         gtk_widget_hide(GTK_WIDGET(window_));
         return;
@@ -243,6 +285,7 @@ void WindowImplBase::ShowWindow(bool show, bool focus) {
 }
 
 bool WindowImplBase::IsWindowVisible() const {
+    if (embeddedIn_) return window_ && surface_ && gtk_widget_get_visible(surface_);
     return window_ && gtk_widget_get_visible(GTK_WIDGET(window_));
 }
 
@@ -310,6 +353,13 @@ void WindowImplBase::TearDown() {
     root_ = nullptr;
     delete root;  // detaches native widgets while the surface still exists
     natives_.clear();
+    if (embeddedIn_ && surface_) {
+        // The surface lives in another window's container: it goes with this window.
+        g_signal_handler_disconnect(surface_, embeddedDestroyHandler_);
+        gtk_widget_destroy(surface_);
+    }
+    embeddedIn_ = nullptr;
+    embeddedDestroyHandler_ = 0;
     for (auto& [file, pixbuf] : images_)
         if (pixbuf) g_object_unref(pixbuf);
     images_.clear();
@@ -339,12 +389,33 @@ void WindowImplBase::CenterWindow() {
 
 void WindowImplBase::MoveWindow(int x, int y, int width, int height) {
     if (!window_) return;
+    if (embeddedIn_) {
+        if (!surface_) return;
+        embeddedRect_ = {x, y, x + std::max(1, width), y + std::max(1, height)};
+        gtk_fixed_move(embeddedIn_, surface_, x, y);
+        gtk_widget_set_size_request(surface_, embeddedRect_.Width(), embeddedRect_.Height());
+        // Placed now as well: a move asked for while the parent is being laid out
+        // would otherwise wait for the parent's next allocation.
+        GtkWidget* parent = GTK_WIDGET(embeddedIn_);
+        if (gtk_widget_get_visible(surface_) && gtk_widget_get_realized(parent)) {
+            GtkAllocation at{};
+            gtk_widget_get_allocation(parent, &at);
+            const bool own = gtk_widget_get_has_window(parent);
+            GtkRequisition min;
+            gtk_widget_get_preferred_size(surface_, &min, nullptr);
+            GtkAllocation a{(own ? 0 : at.x) + x, (own ? 0 : at.y) + y, embeddedRect_.Width(),
+                            embeddedRect_.Height()};
+            gtk_widget_size_allocate(surface_, &a);
+        }
+        return;
+    }
     gtk_window_move(window_, x, y);
     gtk_window_resize(window_, std::max(1, width), std::max(1, height));
 }
 
 Rect WindowImplBase::GetWindowRect() const {
     if (!window_) return {};
+    if (embeddedIn_) return embeddedRect_;
     int x = 0, y = 0, w = 0, h = 0;
     gtk_window_get_position(window_, &x, &y);
     gtk_window_get_size(window_, &w, &h);
@@ -734,7 +805,8 @@ void WindowImplBase::UpdateCursor(Control* c, Point pt) {
 }
 
 bool WindowImplBase::HandleFrameButton(GdkEventButton* ev, Control* target) {
-    if (ev->button != 1 || !window_) return false;
+    // An embedded area is moved and sized by its parent only.
+    if (ev->button != 1 || !window_ || embeddedIn_) return false;
     const int w = gtk_widget_get_allocated_width(surface_);
     const int h = gtk_widget_get_allocated_height(surface_);
     const int x = static_cast<int>(ev->x), y = static_cast<int>(ev->y);

@@ -115,9 +115,22 @@ class WindowImplBase {
     // Destroys the window now (not from inside one of its own handlers).
     void DestroyNow();
 
+    // Moves the window's surface into `parent`, a GtkFixed of another window (for
+    // example that window's surface): the controls become an area of that window,
+    // above its other children, and follow it wherever it goes. Afterwards
+    // ShowWindow shows or hides the area and MoveWindow and GetWindowRect use
+    // `parent`'s coordinates; the window's own GtkWindow is never shown. The area
+    // is destroyed with `parent` (the window then ends as if destroyed).
+    void EmbedIn(GtkFixed* parent);
+    bool IsEmbedded() const { return embeddedIn_ != nullptr; }
+    GtkFixed* GetEmbeddingParent() const { return embeddedIn_; }
+    // Stacks an embedded area above its parent's other children (native windows
+    // put there later, such as embedded pages, would otherwise cover it).
+    void RaiseEmbedded();
+
     // ---- geometry -----------------------------------------------------------
     void CenterWindow();
-    // Screen coordinates.
+    // Screen coordinates (the parent's when embedded).
     void MoveWindow(int x, int y, int width, int height);
     Rect GetWindowRect() const;
     Size GetInitialSize() const { return initialSize_; }
@@ -227,6 +240,7 @@ class WindowImplBase {
     static gboolean configure_cb(GtkWidget*, GdkEventConfigure*, gpointer);
     static gboolean query_tooltip_cb(GtkWidget*, gint, gint, gboolean, GtkTooltip*, gpointer);
     static void destroy_cb(GtkWidget*, gpointer);
+    static void embedded_surface_destroy_cb(GtkWidget*, gpointer);
     static gboolean close_idle_cb(gpointer);
     static gboolean timer_cb(gpointer);
     static gboolean surface_enter_cb(GtkWidget*, GdkEventCrossing*, gpointer);
@@ -262,6 +276,9 @@ class WindowImplBase {
 
     GtkWindow* window_ = nullptr;
     GtkWidget* surface_ = nullptr;
+    GtkFixed* embeddedIn_ = nullptr;  // the parent of the surface when embedded
+    gulong embeddedDestroyHandler_ = 0;
+    Rect embeddedRect_;
     std::vector<gulong> windowHandlers_;
     std::vector<gulong> surfaceHandlers_;
     Control* root_ = nullptr;

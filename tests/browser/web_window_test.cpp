@@ -334,6 +334,11 @@ TEST_F(WebWindowTest, PageEventsReachTheFrameInOrder) {
         if (Platform::LOWORD(m.lParam) == 100) sawFull = true;
     }
     EXPECT_TRUE(sawFull);
+    // The load's end closes the progress: the completion value comes last.
+    const auto progress = frame_.Messages(P::WM_LUMOBA_PROGRESS);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(static_cast<std::int16_t>(Platform::LOWORD(progress.back().lParam)),
+              P::kProgressDone);
 
     // The icon: a cached file that decodes, reported before the document address.
     auto icons = frame_.Copies(P::CD_ICON, 7);
@@ -373,6 +378,20 @@ TEST_F(WebWindowTest, PageEventsReachTheFrameInOrder) {
             if (m.lParam == P::kForwardAvailable) return true;
         return false;
     }));
+}
+
+TEST_F(WebWindowTest, MuteMessageMutesThePage) {
+    auto* core = Open(7, "/titled");
+    ASSERT_NE(core, nullptr);
+    EXPECT_FALSE(webkit_web_view_get_is_muted(core->view()));
+    for (const Platform::LPARAM on : {1, 0, 1}) {
+        Platform::SendMessage(core->window(), P::WM_LUMOBA_WEB_MUTE, 0, on);
+        EXPECT_EQ(webkit_web_view_get_is_muted(core->view()), on != 0) << on;
+    }
+    // Still muted after the page goes elsewhere.
+    SendText(core->window(), P::CD_WEB_NAVIGATE, Url("/noicon"));
+    ASSERT_TRUE(WaitDocument(7, "/noicon"));
+    EXPECT_TRUE(webkit_web_view_get_is_muted(core->view()));
 }
 
 TEST_F(WebWindowTest, IconThatDoesNotDecodeIsNoIcon) {

@@ -193,17 +193,31 @@ void RunFor(int ms) {
 TEST_F(DialogsTest, StatusBarTextAndProgress) {
     GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(parent), 800, 600);
-    gtk_widget_show(parent);
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(parent), fixed);
+    gtk_widget_show_all(parent);
     auto& bar = Dialog::CStatusTextDlg::Instance();
-    bar.CreateFor(GTK_WINDOW(parent));
+    bar.CreateFor(GTK_WINDOW(parent), GTK_FIXED(fixed));
+    EXPECT_FALSE(bar.IsWindowVisible());
+    // An area of the parent window, at the bottom left of the given rectangle.
+    bar.Reposition({100, 50, 700, 550}, false);
+    EXPECT_EQ(bar.GetWindowRect(), (UI::Rect{106, 550 - 7 - 24, 106 + 460, 550 - 7}));
+    bar.Reposition({0, 0, 800, 600}, true);
+    EXPECT_EQ(bar.GetWindowRect(), (UI::Rect{1, 600 - 2 - 24, 1 + 460, 600 - 2}));
+    bar.Reposition({0, 0, 200, 600}, false);
+    EXPECT_EQ(bar.GetWindowRect().Width(), 194);
+
     bar.SetStatusText("https://example.com/");
     RunFor(50);
     EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_EQ(gtk_widget_get_parent(bar.GetSurface()), fixed);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(bar.GetGtkWindow())));
     EXPECT_EQ(bar.FindControl("statusText")->GetText(), "https://example.com/");
-    bar.SetStatusText("javascript:void(0)");
-    EXPECT_FALSE(bar.IsWindowVisible());
-    bar.SetStatusText("");
-    EXPECT_FALSE(bar.IsWindowVisible());
+    for (const char* hidden : {"javascript:void(0)", ""}) {
+        bar.SetStatusText("https://example.com/");
+        bar.SetStatusText(hidden);
+        EXPECT_FALSE(bar.IsWindowVisible()) << hidden;
+    }
 
     UI::Control* area = bar.FindControl("progressArea");
     bar.SetProgress(50, 200);
@@ -215,9 +229,24 @@ TEST_F(DialogsTest, StatusBarTextAndProgress) {
     bar.SetProgress(-1, 100);
     RunFor(2500);
     EXPECT_TRUE(area->IsOwnVisible());
+    EXPECT_TRUE(bar.IsWindowVisible());  // the progress alone keeps the bar shown
     RunFor(900);
     EXPECT_FALSE(area->IsOwnVisible());
+    EXPECT_FALSE(bar.IsWindowVisible());
+
+    // A new load before the end's delay keeps its progress; HideProgress is at once.
+    bar.SetProgress(100, 100);
+    bar.SetProgress(-1, 100);
+    bar.SetProgress(10, 100);
+    RunFor(3200);
+    EXPECT_TRUE(area->IsOwnVisible());
+    bar.HideProgress();
+    EXPECT_FALSE(area->IsOwnVisible());
+    EXPECT_FALSE(bar.IsWindowVisible());
+
+    // The bar ends with the window it lives in.
     gtk_widget_destroy(parent);
+    EXPECT_FALSE(bar.IsCreated());
 }
 
 TEST_F(DialogsTest, TabMenuEntriesByTabId) {

@@ -122,7 +122,10 @@ int main(int argc, char** argv) {
                 Dialog::CAboutDlg::GetOrCreate("v1.02.03", o).ShowCentred();
             } else if (w == "status") {
                 auto& s = Dialog::CStatusTextDlg::Instance();
-                s.CreateFor(o);
+                int width = 0, height = 0;
+                gtk_window_get_size(o, &width, &height);
+                s.CreateFor(o, GTK_FIXED(UI::WindowImplBase::FromGtkWindow(o)->GetSurface()));
+                s.Reposition({0, 0, width, height}, false);
                 s.SetStatusText("https://games.lumoba.example/play?id=42");
                 s.SetProgress(50, 200);
             } else if (w == "fullscreen") {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -195,6 +196,68 @@ TEST_F(TabsTest, AddressBarTabsNavigationClosingAndKilledProcesses) {
     box->Signal(SIGKILL);
     box->Wait(5s);
     EXPECT_LT(MsUntilGone(all, 5000ms), 1500);
+}
+
+// A page whose images take a few seconds: the status bar shows the load's
+// progress at the bottom left of the page area and goes once the load is over.
+TEST_F(TabsTest, StatusBarShowsALoadAndGoesAfterIt) {
+    const fs::path site = home_.path() / "site";
+    std::ofstream(site / "slow.html")
+        << "<html><head><title>Slow</title></head><body style=\"background:#eef\">"
+           "<h1>Loading</h1><img src=\"slow.png?1\"><img src=\"slow.png?2\"></body></html>";
+    WriteIcon(site / "slow.png");
+    std::ofstream(home_.path() / "slow_site.py")
+        << "import functools, http.server, sys, time\n"
+           "class H(http.server.SimpleHTTPRequestHandler):\n"
+           "    def do_GET(self):\n"
+           "        if self.path.startswith('/slow.png'):\n"
+           "            time.sleep(4)\n"
+           "        return super().do_GET()\n"
+           "handler = functools.partial(H, directory=sys.argv[2])\n"
+           "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), "
+           "handler).serve_forever()\n";
+    const int port = FreePort();
+    Process slow({"/usr/bin/python3", (home_.path() / "slow_site.py").string(),
+                  std::to_string(port), site.string()},
+                 home_.path() / "slow.log");
+    std::this_thread::sleep_for(300ms);
+
+    auto box = StartBox();
+    ASSERT_TRUE(Logged(*box, "tab 0 navigation complete: " + service_->url() + "/portlets", 30s));
+    ASSERT_TRUE(Logged(*box, "tab 0 selected"));
+    // What the log says of the bar: how often it was shown, and whether its last
+    // word is "hidden".
+    auto bar = [&] {
+        const auto log = WaitForText(box->log(), "", 0ms);
+        const std::string text = log ? *log : std::string();
+        int shown = 0;
+        for (auto at = text.find("status bar shown"); at != std::string::npos;
+             at = text.find("status bar shown", at + 1))
+            ++shown;
+        const auto lastShown = text.rfind("status bar shown");
+        const auto lastHidden = text.rfind("status bar hidden");
+        const bool hidden = lastShown == std::string::npos ||
+                            (lastHidden != std::string::npos && lastHidden > lastShown);
+        return std::pair{shown, hidden};
+    };
+    auto waitFor = [&](const std::function<bool()>& done, std::chrono::milliseconds limit) {
+        for (auto end = Clock::now() + limit; Clock::now() < end;
+             std::this_thread::sleep_for(100ms))
+            if (done()) return true;
+        return done();
+    };
+    // The home page's own load has ended: the bar is gone before the next one.
+    ASSERT_TRUE(waitFor([&] { return bar().second; }, 10s));
+    const int before = bar().first;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/slow.html";
+    EnterAddress(url);
+    ASSERT_TRUE(Logged(*box, "tab 6 registered"));
+    EXPECT_TRUE(waitFor([&] { return bar().first > before && !bar().second; }, 10s))
+        << "no progress shown during the load";
+    std::this_thread::sleep_for(1000ms);
+    Screenshot("status_bar.png");
+    ASSERT_TRUE(Logged(*box, "tab 6 navigation complete: " + url, 20s));
+    EXPECT_TRUE(waitFor([&] { return bar().second; }, 10s)) << "the bar stayed after the load";
 }
 
 }  // namespace

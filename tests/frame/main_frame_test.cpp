@@ -17,9 +17,13 @@
 #include <thread>
 
 #include "dialogs/c_about_dlg.h"
+#include "dialogs/c_status_text_dlg.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "stores/credential_cipher.h"
+#include "stores/desktop_table.h"
 #include "stores/settings_table.h"
+#include "stores/users_property_tree_mgr.h"
 #include "ui/container.h"
 #include "ui/edit.h"
 #include "ui/tab_layout.h"
@@ -433,13 +437,18 @@ TEST_F(MainFrameTest, ToolbarShortcutsByTooltip) {
     EXPECT_FALSE(frame_->IsFullScreen());
 
     // The toolbar's own mute item, clicked: only the tabs' sound changes.
-    frame_->FindControl("scMute")->Activate();
+    // The button is lit while muted.
+    UI::Control* mute = frame_->FindControl("scMute");
+    const std::uint32_t normal = mute->GetBkColor();
+    mute->Activate();
     RunFor(50);
     EXPECT_TRUE(frame_->IsMuted());
     EXPECT_EQ(tabsMuted_, 1);
+    EXPECT_NE(mute->GetBkColor(), normal);
     frame_->RunToolbarShortcut("静音");
     EXPECT_FALSE(frame_->IsMuted());
     EXPECT_EQ(tabsMuted_, 0);
+    EXPECT_EQ(mute->GetBkColor(), normal);
 
     // An action whose part is missing says so.
     frame_->RunToolbarShortcut("清理内存");
@@ -492,6 +501,100 @@ TEST_F(MainFrameTest, MaximisedAndRestoredLooks) {
         EXPECT_EQ(buttons->GetCurSel(), c.page);
     }
     EXPECT_EQ(bg->GetBkImage().file, "MESSAGE_MAIN_BG.png");
+}
+
+// ---- status bar ---------------------------------------------------------------------
+
+// Where a widget's window lies on the screen.
+UI::Point ScreenOrigin(GtkWidget* widget) {
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+    return {x, y};
+}
+
+TEST_F(MainFrameTest, StatusBarIsAnAreaOfThePageAreaAndEndsWithTheLoad) {
+    Open();
+    const auto hwnd = frame_->GetHwnd();
+    auto& bar = Dialog::CStatusTextDlg::Instance();
+    ASSERT_TRUE(bar.IsCreated());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    FromOtherThread([&] {
+        return Platform::SendCopyData(hwnd, Protocol::CD_STATUS_TEXT, 0, "http://a.example/");
+    });
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_get_mapped(bar.GetSurface()); }));
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(bar.GetGtkWindow())));
+
+    // At the bottom left of the page area, wherever the window is moved to and
+    // whatever its size.
+    struct Change {
+        UI::Point move;
+        int grow;
+    };
+    for (const Change c : {Change{{0, 0}, 0}, Change{{90, 60}, 0}, Change{{-40, 30}, 0},
+                           Change{{10, 10}, -120}, Change{{0, 0}, 80}}) {
+        const UI::Rect before = frame_->GetWindowRect();
+        const UI::Point delta = c.move;
+        frame_->MoveWindow(before.left + delta.x, before.top + delta.y, before.Width() + c.grow,
+                           before.Height() + c.grow);
+        ASSERT_TRUE(RunUntil([&] {
+            const UI::Point o = ScreenOrigin(GTK_WIDGET(frame_->GetGtkWindow()));
+            return o.x == before.left + delta.x && o.y == before.top + delta.y &&
+                   gtk_widget_get_allocated_height(frame_->GetSurface()) ==
+                       before.Height() + c.grow;
+        }));
+        RunFor(50);
+        const UI::Rect pages = frame_->RequireControl("main").GetPos();
+        const UI::Point frameAt = ScreenOrigin(GTK_WIDGET(frame_->GetGtkWindow()));
+        const UI::Point barAt = ScreenOrigin(bar.GetSurface());
+        const int barHeight = gtk_widget_get_allocated_height(bar.GetSurface());
+        EXPECT_EQ(barAt.x - frameAt.x, pages.left + 6) << delta.x;
+        EXPECT_EQ(barAt.y + barHeight - frameAt.y, pages.bottom - 7) << delta.x;
+    }
+
+    // A load's progress shows; its end hides it a few seconds later, and the bar
+    // with it once the text is gone too.
+    auto progress = [&](int current) {
+        FromOtherThread([&] {
+            return Platform::SendMessage(
+                hwnd, Protocol::WM_LUMOBA_PROGRESS, 0,
+                Platform::MAKELPARAM(static_cast<std::uint16_t>(current), 100));
+        });
+    };
+    progress(40);
+    EXPECT_TRUE(bar.IsProgressShown());
+    EXPECT_EQ(bar.FindControl("percent")->GetText(), "40%");
+    FromOtherThread([&] { return Platform::SendCopyData(hwnd, Protocol::CD_STATUS_TEXT, 0, ""); });
+    EXPECT_TRUE(bar.IsWindowVisible());
+    progress(Protocol::kProgressDone);
+    EXPECT_TRUE(bar.IsProgressShown());
+    EXPECT_TRUE(RunUntil([&] { return !bar.IsWindowVisible(); }, 6000));
+    EXPECT_FALSE(bar.IsProgressShown());
+}
+
+// ---- stores at start -------------------------------------------------------------
+
+TEST_F(MainFrameTest, StartRewritesUsersFileAndMakesTheDesktopTable) {
+    auto protect = [](const std::string& text) {
+        std::string out;
+        Utils::CredentialCipher::Encrypt(text, out);
+        return out;
+    };
+    fs::create_directories(Utils::UsersFilePath().parent_path());
+    fs::remove(Utils::DesktopDatabasePath());
+    std::ofstream(Utils::UsersFilePath())
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<user><names><erin>" << protect("pw")
+        << "</erin></names><auto_login><userName>" << protect("erin")
+        << "</userName><password></password></auto_login></user>";
+    Open();
+    std::stringstream users;
+    users << std::ifstream(Utils::UsersFilePath()).rdbuf();
+    EXPECT_EQ(users.str().find("auto_login"), std::string::npos) << users.str();
+    EXPECT_NE(users.str().find("<erin>"), std::string::npos) << users.str();
+    // The table is in the database file as soon as the window is up.
+    std::stringstream db;
+    db << std::ifstream(Utils::DesktopDatabasePath(), std::ios::binary).rdbuf();
+    EXPECT_NE(db.str().find("tb_desktop"), std::string::npos);
+    fs::remove(Utils::UsersFilePath());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "stores/credential_cipher.h"
 #include "stores/users_property_tree_mgr.h"
 #include "temp_xdg_folder.h"
@@ -166,6 +168,52 @@ TEST_F(UsersStoreTest, TwoStoresOnOneFileLastDestroyedWins) {
     CUsersPropertyTreeMgr store(Users());
     EXPECT_EQ(store.lastLoginUserName, "old");
     EXPECT_EQ(store.Table().count("newuser"), 0u);
+}
+
+// The start-up pass: a readable file comes back in canonical form; a missing one
+// stays missing and a damaged one is left byte for byte.
+TEST_F(UsersStoreTest, StartUpRewriteKeepsWhatItCannotRead) {
+    const std::string names = "<names><dave>" + Protect("pw-dave") + "</dave></names>" +
+                              "<last_login><userName>" + Protect("dave") +
+                              "</userName><password>" + Protect("pw-dave") +
+                              "</password></last_login>";
+    const std::string halfAuto = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<user>" + names +
+                                 "<auto_login><userName>" + Protect("dave") +
+                                 "</userName><password></password>" + "</auto_login></user>";
+    const std::string fullAuto = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<user>" + names +
+                                 "<auto_login><userName>" + Protect("dave") +
+                                 "</userName><password>" + Protect("pw-dave") +
+                                 "</password></auto_login></user>";
+    const std::string damaged = "<user><names><dave>" + Protect("pw-dave");
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;
+        bool rewritten;
+        bool hasAutoLogin;
+    };
+    const Case cases[] = {
+        {"half-empty auto_login dropped", halfAuto, true, false},
+        {"whole auto_login kept", fullAuto, true, true},
+        {"damaged file untouched", damaged, false, false},
+        {"missing file not made", std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Users());
+        if (c.before) WriteFile(Users(), *c.before);
+        EXPECT_EQ(RewriteUsersFile(Users()), c.rewritten) << c.what;
+        if (!c.before) {
+            EXPECT_FALSE(std::filesystem::exists(Users())) << c.what;
+            continue;
+        }
+        const std::string after = ReadFile(Users());
+        if (!c.rewritten) {
+            EXPECT_EQ(after, *c.before) << c.what;
+            continue;
+        }
+        EXPECT_EQ(after.find("<auto_login>") != std::string::npos, c.hasAutoLogin) << c.what;
+        CUsersPropertyTreeMgr store(Users());
+        EXPECT_EQ(Password(store, "dave"), "pw-dave") << c.what;
+    }
 }
 
 TEST_F(UsersStoreTest, FileIsPrivate) {

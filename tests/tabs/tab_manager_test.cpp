@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/c_status_text_dlg.h"
 #include "frame/c_my_tab.h"
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
@@ -33,6 +34,7 @@
 #include "ui/button.h"
 #include "ui/container.h"
 #include "ui/edit.h"
+#include "ui/horizontal_layout.h"
 
 using namespace Lumoba;
 using Frame::CMyTab;
@@ -495,6 +497,12 @@ TEST_F(TabManagerTest, ReportsReachTheButtonAndTheToolbar) {
     const int a = OpenTab();
     Page(P::CD_TITLE, a, "A <b>game</b>");
     EXPECT_EQ(tabs_->FindButton(a)->GetTitle(), "A <b>game</b>");
+    // The label draws each title as itself: no entity, no tag resolved or added.
+    for (const std::string title : {"Q&A \"x\" <b>", "a &amp; b", "<c #FF0000>red</c>", "it's"}) {
+        Page(P::CD_TITLE, a, title);
+        EXPECT_EQ(tabs_->FindButton(a)->GetDrawnTitle(), title);
+        EXPECT_EQ(tabs_->FindButton(a)->GetTitle(), title);
+    }
     Page(P::CD_LOADING_STARTED, a);
     EXPECT_TRUE(tabs_->FindButton(a)->IsLoading());
     EXPECT_TRUE(frame_->RequireControl("btnStop").IsOwnVisible());
@@ -513,6 +521,172 @@ TEST_F(TabManagerTest, ReportsReachTheButtonAndTheToolbar) {
     tabs_->SelectTab(0);
     EXPECT_EQ(AddressBar(), "lumoba://home");
     EXPECT_FALSE(frame_->RequireControl("btnGoBack").IsEnabled());
+}
+
+// A pointer event of the left button at `pt` of the frame's surface, as the
+// display would deliver it (press, motion with the button held, or release).
+void MouseAt(GtkWidget* surface, GdkEventType type, UI::Point pt) {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkEvent* ev = gdk_event_new(type);
+    GdkWindow* window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(surface)));
+    if (type == GDK_MOTION_NOTIFY) {
+        ev->motion.window = window;
+        ev->motion.x = pt.x;
+        ev->motion.y = pt.y;
+        ev->motion.state = GDK_BUTTON1_MASK;
+        ev->motion.time = GDK_CURRENT_TIME;
+    } else {
+        ev->button.window = window;
+        ev->button.button = 1;
+        ev->button.x = pt.x;
+        ev->button.y = pt.y;
+        ev->button.time = GDK_CURRENT_TIME;
+    }
+    gdk_event_set_device(ev, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
+}
+
+void PressAt(GtkWidget* surface, UI::Point pt) {
+    MouseAt(surface, GDK_BUTTON_PRESS, pt);
+    MouseAt(surface, GDK_BUTTON_RELEASE, pt);
+}
+
+TEST_F(TabManagerTest, AddressBarFollowsTheTabAfterFocusKeyAndKeepsTypedText) {
+    Open();
+    const int a = OpenTab();
+    Page(P::CD_ADDRESS, a, "http://a.example/one");
+    ASSERT_EQ(tabs_->CurrentTab(), a);
+    auto& address = frame_->RequireControl<UI::Edit>("editAddress1");
+    GtkEntry* entry = address.GetEntry();
+    ASSERT_NE(entry, nullptr);
+
+    // Alt+D marks the bar: the tab's own reports leave it alone...
+    GdkEventKey altD{};
+    altD.type = GDK_KEY_PRESS;
+    altD.keyval = GDK_KEY_d;
+    altD.state = GDK_MOD1_MASK;
+    EXPECT_TRUE(frame_->PreTranslateKey(&altD));
+    EXPECT_TRUE(frame_->IsAddressBarEditing());
+    Page(P::CD_ADDRESS, a, "http://a.example/two");
+    EXPECT_EQ(AddressBar(), "http://a.example/one");
+    // ...until a press on another tab, which shows that tab's address.
+    const UI::Rect home = tabs_->FindButton(0)->GetPos();
+    PressAt(frame_->GetSurface(), {(home.left + home.right) / 2, (home.top + home.bottom) / 2});
+    EXPECT_EQ(tabs_->CurrentTab(), 0);
+    EXPECT_FALSE(frame_->IsAddressBarEditing());
+    EXPECT_EQ(AddressBar(), "lumoba://home");
+    tabs_->SelectTab(a);
+    EXPECT_EQ(AddressBar(), "http://a.example/two");
+    // A press anywhere else in the window clears the mark too.
+    EXPECT_TRUE(frame_->PreTranslateKey(&altD));
+    const UI::Rect row = frame_->RequireControl("splitHead").GetPos();
+    PressAt(frame_->GetSurface(), {row.right - 2, (row.top + row.bottom) / 2});
+    EXPECT_EQ(tabs_->CurrentTab(), a);
+    EXPECT_FALSE(frame_->IsAddressBarEditing());
+    Page(P::CD_ADDRESS, a, "http://a.example/two-b");
+    EXPECT_EQ(AddressBar(), "http://a.example/two-b");
+
+    // Text the user types stays while the bar has the focus.
+    frame_->SetFocus(&address);
+    gtk_entry_set_text(entry, "typed by the user");
+    for (const char* report : {"http://a.example/three", "http://a.example/four"}) {
+        Page(P::CD_ADDRESS, a, report);
+        Page(P::CD_DOCUMENT_COMPLETE, a, report);
+        EXPECT_EQ(AddressBar(), "typed by the user") << report;
+    }
+    // Once the focus is elsewhere, or another tab is shown, reports show again.
+    frame_->SetFocus(nullptr);
+    Page(P::CD_ADDRESS, a, "http://a.example/five");
+    EXPECT_EQ(AddressBar(), "http://a.example/five");
+    frame_->SetFocus(&address);
+    gtk_entry_set_text(entry, "typed again");
+    tabs_->SelectTab(0);
+    EXPECT_EQ(AddressBar(), "lumoba://home");
+}
+
+// The separator between the split pages is dragged with the pointer; both rows
+// move by the same amount, and one page again takes the whole width.
+TEST_F(TabManagerTest, SplitSeparatorIsDraggedWithThePointer) {
+    Open();
+    auto& head = frame_->RequireControl<UI::HorizontalLayout>("splitHead");
+    auto& body = frame_->RequireControl<UI::HorizontalLayout>("splitBody");
+    EXPECT_TRUE(body.GetThumbRect().IsEmpty());  // one page: nothing to drag
+    EXPECT_TRUE(head.GetThumbRect().IsEmpty());
+    const int fullRight = body.GetPos().right;
+    const UI::Control& leftPage = frame_->RequireControl("leftWnd");
+    EXPECT_EQ(leftPage.GetPos().right, fullRight);  // no strip kept free
+    tabs_->ToggleSplitScreen();
+    frame_->LayoutNow();
+    const UI::Rect thumb = body.GetThumbRect();
+    ASSERT_FALSE(thumb.IsEmpty());
+    ASSERT_EQ(thumb.Width(), 4);
+    EXPECT_EQ(leftPage.GetPos().right, thumb.left);  // the page leaves the handle free
+    const int headRight = head.GetPos().right, bodyRight = body.GetPos().right;
+    const UI::Point press{thumb.left + 2, (thumb.top + thumb.bottom) / 2};
+    GtkWidget* surface = frame_->GetSurface();
+    MouseAt(surface, GDK_BUTTON_PRESS, press);
+    ASSERT_TRUE(body.IsDraggingSeparator());
+    for (int dx : {-20, -60}) MouseAt(surface, GDK_MOTION_NOTIFY, {press.x + dx, press.y});
+    MouseAt(surface, GDK_BUTTON_RELEASE, {press.x - 60, press.y});
+    frame_->LayoutNow();
+    EXPECT_FALSE(body.IsDraggingSeparator());
+    EXPECT_EQ(body.GetPos().right, bodyRight - 60);
+    EXPECT_EQ(head.GetPos().right, headRight - 60);
+
+    tabs_->ToggleSplitScreen();
+    frame_->LayoutNow();
+    EXPECT_EQ(body.GetPos().right, fullRight);
+    EXPECT_EQ(leftPage.GetPos().right, fullRight);
+}
+
+TEST_F(TabManagerTest, MuteReachesEveryTabAndTabsOpenedWhileMuted) {
+    Open();
+    const int a = OpenTab();
+    auto muteValues = [&](int id) {
+        std::vector<Platform::LPARAM> values;
+        for (const auto& m : Window(id).Of(P::WM_LUMOBA_WEB_MUTE)) values.push_back(m.lParam);
+        return values;
+    };
+    using V = std::vector<Platform::LPARAM>;
+    EXPECT_EQ(muteValues(a), V{});  // not muted: a new tab is left alone
+    frame_->FindControl("scMute")->Activate();
+    ASSERT_TRUE(frame_->IsMuted());
+    RunFor(50);
+    EXPECT_EQ(muteValues(0), V{1});
+    EXPECT_EQ(muteValues(a), V{1});
+    const int b = OpenTab("http://b.example/");
+    RunFor(50);
+    EXPECT_EQ(muteValues(b), V{1});
+    frame_->FindControl("scMute")->Activate();
+    RunFor(50);
+    for (int id : {0, a, b}) EXPECT_EQ(muteValues(id).back(), 0) << id;
+}
+
+// The status bar belongs to the current tab: another tab's progress and text do
+// not reach it, and a switch forgets the previous tab's (whose end would never
+// arrive).
+TEST_F(TabManagerTest, StatusBarFollowsTheCurrentTab) {
+    Open();
+    const int a = OpenTab();
+    auto& bar = Dialog::CStatusTextDlg::Instance();
+    auto progress = [&](int tab, int value) {
+        Platform::SendMessage(frame_->GetHwnd(), P::WM_LUMOBA_PROGRESS,
+                              static_cast<Platform::WPARAM>(tab),
+                              Platform::MAKELPARAM(static_cast<std::uint16_t>(value), 100));
+    };
+    progress(a, 30);
+    Page(P::CD_STATUS_TEXT, a, "http://a.example/link");
+    EXPECT_TRUE(bar.IsProgressShown());
+    EXPECT_TRUE(bar.IsWindowVisible());
+    tabs_->SelectTab(0);
+    EXPECT_FALSE(bar.IsProgressShown());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    progress(a, 60);  // not the current tab
+    Page(P::CD_STATUS_TEXT, a, "http://a.example/other");
+    EXPECT_FALSE(bar.IsWindowVisible());
+    progress(0, 60);
+    EXPECT_TRUE(bar.IsProgressShown());
 }
 
 TEST_F(TabManagerTest, IconReportsLoadImagesAndRefuseOtherFiles) {

@@ -315,6 +315,61 @@ TEST_F(WindowTest, SeparatorPairMovesTogether) {
     EXPECT_EQ(head->GetFixedWidth(), 170);
 }
 
+// The edge follows the pointer's steps but never moves past the pointer: each
+// case is a drag from the thumb (the press 2 pixels inside the edge at 200)
+// through pointer positions, with the edge expected after each.
+TEST_F(WindowTest, SeparatorNeverMovesPastThePointer) {
+    const std::string limited = "minwidth=\"100\" maxwidth=\"300\"";
+    struct Step {
+        int pointer, edge;
+    };
+    struct Case {
+        const char* what;
+        std::string limits;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"follows both ways", limited, {{250, 252}, {230, 232}, {150, 152}}},
+        {"stops at the maximum; coming back waits for the pointer",
+         limited,
+         {{450, 300}, {360, 300}, {320, 300}, {296, 296}, {280, 280}}},
+        {"stops at the minimum; going right waits for the pointer",
+         limited,
+         {{20, 100}, {60, 100}, {90, 100}, {97, 101}, {130, 134}}},
+        {"a jump across the edge stops at the pointer", limited, {{450, 300}, {150, 150}}},
+        {"a pointer that does not move moves nothing", limited, {{198, 200}, {198, 200}}},
+        {"without a minimum the handle itself stays", "", {{-50, 4}, {-20, 4}, {2, 6}, {40, 44}}},
+    };
+    for (const Case& c : cases) {
+        Write("p.xml",
+              "<Window size=\"600,100\"><HorizontalLayout>"
+              "<HorizontalLayout name=\"row\" width=\"200\" " +
+                  c.limits +
+                  " sepwidth=\"4\" sepimm=\"true\"/><Control/></HorizontalLayout>"
+                  "</Window>");
+        TestWindow w("p.xml");
+        w.Create(nullptr, "t");
+        w.LayoutNow();
+        auto* row = w.FindControl<HorizontalLayout>("row");
+        ASSERT_EQ(row->GetPos().right, 200) << c.what;
+        auto send = [&](UIEventType type, Point pt) {
+            UIEvent e;
+            e.type = type;
+            e.sender = row;
+            e.pt = pt;
+            row->DoEvent(e);
+        };
+        send(UIEventType::ButtonDown, {198, 50});
+        for (const Step& step : c.steps) {
+            send(UIEventType::MouseMove, {step.pointer, 50});
+            EXPECT_EQ(row->GetDragRight(), step.edge) << c.what << " at " << step.pointer;
+        }
+        send(UIEventType::ButtonUp, {c.steps.back().pointer, 50});
+        w.LayoutNow();
+        EXPECT_EQ(row->GetPos().right, c.steps.back().edge) << c.what;
+    }
+}
+
 TEST_F(WindowTest, SpecialControls) {
     Write("c.xml",
           "<Window size=\"300,100\"><HorizontalLayout>"
