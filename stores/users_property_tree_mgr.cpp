@@ -131,7 +131,7 @@ std::filesystem::path UsersFilePath() {
 bool RewriteUsersFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return false;
-    if (!ReadPropertyTreeFile(path)) {
+    if (ReadStoreFile(path).state != StoreFileState::Read) {
         LogStoreNotice("users file left as it is", path.string());
         return false;
     }
