@@ -170,8 +170,11 @@ TEST(MessageBusDeadline, GivenUpAnswersAreDroppedUnlessTheyAlreadyArrived) {
         if (c.answerBeforeGivingUp) q.PushReply(7, 70);
         LRESULT r = 0;
         EXPECT_EQ(q.AbandonReply(7, r), c.answerBeforeGivingUp);
-        if (c.answerBeforeGivingUp) EXPECT_EQ(r, 70);
-        if (!c.answerBeforeGivingUp) q.PushReply(7, 70);
+        if (c.answerBeforeGivingUp) {
+            EXPECT_EQ(r, 70);
+        } else {
+            q.PushReply(7, 70);
+        }
         q.PushReply(8, 80);
         EXPECT_FALSE(q.TakeReply(7, r)) << "a given-up answer is never taken later";
         ASSERT_TRUE(q.TakeReply(8, r));

@@ -1011,7 +1011,9 @@ TEST_F(TabManagerTest, ReportsAboutATabAreBelievedOnlyFromThatTabsProcesses) {
     ASSERT_TRUE(procA.WaitFor("ready"));
     TabProcess procB(frame_->GetHwnd(), b);
     ASSERT_TRUE(procB.WaitFor("ready"));
-    ASSERT_TRUE(RunUntil([&] { return tabs_->IsRegistered(a) && tabs_->IsRegistered(b); }));
+    // Two real processes register; a loaded machine may take a while to start them.
+    ASSERT_TRUE(
+        RunUntil([&] { return tabs_->IsRegistered(a) && tabs_->IsRegistered(b); }, 15000));
     const Platform::HWND windowA = tabs_->TabWindow(a);
     EXPECT_EQ(Platform::ProcessOfWindow(windowA), procA.pid());
     EXPECT_EQ(Platform::ProcessOfWindow(tabs_->TabWindow(b)), procB.pid());
