@@ -444,7 +444,9 @@ void CMainFrame::OnSize(int, int) {
 }
 
 void CMainFrame::RepositionStatusBar() {
-    const UI::Control* pages = FindControl("main");
+    // The pages' row: the page area less the remember-password and download bars.
+    const UI::Control* pages = FindControl("pageRow");
+    if (!pages) pages = FindControl("main");
     if (!IsCreated() || !pages) return;
     Dialog::CStatusTextDlg::Instance().Reposition(pages->GetPos(), IsZoomed() || fullScreen_);
 }

@@ -171,6 +171,10 @@ class CMainFrame : public UI::WindowImplBase {
     // The version the About box was created with.
     const std::string& GetAboutVersion() const { return aboutVersion_; }
 
+    // Places the status bar at the bottom left of the page area again (after the
+    // page area changed its size without the window doing so).
+    void RepositionStatusBar();
+
   private:
     enum class Reply { Result, FirstZero };
     struct MessageEntry {
@@ -195,7 +199,6 @@ class CMainFrame : public UI::WindowImplBase {
     void ShowNotice(const std::string& text);
     void ShowMessageBox(const std::string& text);
     void SetFrameLook(bool zoomed);
-    void RepositionStatusBar();
     void FocusAddressBar();
     void ShowMuteState();
     static gboolean surface_event_cb(GtkWidget*, GdkEvent* event, gpointer self);

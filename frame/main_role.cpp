@@ -79,7 +79,10 @@ class HomeFrame {
         DownloadBarHooks downloadHooks;
         downloadHooks.isRegistered = [this](int tabId) { return tabs_->IsRegistered(tabId); };
         downloadHooks.tabWindow = [this](int tabId) { return tabs_->TabWindow(tabId); };
-        downloadHooks.relayout = [this] { tabs_->LayoutPages(); };
+        downloadHooks.relayout = [this] {
+            tabs_->LayoutPages();
+            frame_->RepositionStatusBar();
+        };
         downloads_ = std::make_unique<DownloadBar>(*frame_, std::move(downloadHooks));
         downloads_->Install();
         // The spare's window registers like a tab's, but stays hidden until it is
