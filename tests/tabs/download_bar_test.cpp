@@ -24,6 +24,7 @@
 #include "stores/settings_table.h"
 #include "tests/tabs/fake_web_window.h"
 #include "ui/control.h"
+#include "tests/tabs/tabs_test_home.h"
 
 using namespace Lumoba;
 using Frame::DownloadBar;
@@ -47,16 +48,8 @@ void RunFor(int ms) {
 class DownloadBarTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static std::string root = [] {
-            char tmpl[] = "/tmp/lumoba-dlbar-test-XXXXXX";
-            return std::string(mkdtemp(tmpl));
-        }();
+        const std::string& root = TabsTest::TestHome();
         root_ = root;
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/config");
         fs::create_directories(root + "/Downloads");
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");

@@ -35,6 +35,7 @@
 #include "ui/container.h"
 #include "ui/edit.h"
 #include "ui/horizontal_layout.h"
+#include "tests/tabs/tabs_test_home.h"
 
 using namespace Lumoba;
 using Frame::CMyTab;
@@ -229,15 +230,7 @@ class TabProcess {
 class TabManagerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static std::string root = [] {
-            char tmpl[] = "/tmp/lumoba-tabs-test-XXXXXX";
-            return std::string(mkdtemp(tmpl));
-        }();
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/config");
+        TabsTest::TestHome();
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }

@@ -19,6 +19,7 @@
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
 #include "ui/window_impl_base.h"
+#include "tests/tabs/tabs_test_home.h"
 
 using namespace Lumoba;
 using Frame::Core_MainFrame;
@@ -52,7 +53,9 @@ class ThreadedWebWindow {
                     return Platform::LRESULT{0};
                 });
             while (!stop_) {
-                if (!paused_) Platform::PumpMessages();
+                const bool paused = paused_;
+                if (!paused) Platform::PumpMessages();
+                pausedSeen_ = paused;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             Platform::DestroyMessageWindow(hwnd_);
@@ -64,11 +67,17 @@ class ThreadedWebWindow {
         thread_.join();
     }
     Platform::HWND hwnd() const { return hwnd_; }
-    void Pause(bool paused) { paused_ = paused; }
+    // Returns once the thread has seen the change, so no message slips through
+    // after a pause.
+    void Pause(bool paused) {
+        paused_ = paused;
+        while (pausedSeen_ != paused) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
   private:
     std::atomic<Platform::HWND> hwnd_{0};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> pausedSeen_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -81,15 +90,7 @@ constexpr long long kStepBoundMs = 2 * Frame::kTabSendTimeoutMs + 1500;
 class TabStallTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static std::string root = [] {
-            std::string tmpl = std::string(g_get_tmp_dir()) + "/lumoba-stall-test-XXXXXX";
-            return std::string(mkdtemp(tmpl.data()));
-        }();
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/config");
+        TabsTest::TestHome();
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }
