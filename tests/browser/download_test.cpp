@@ -211,7 +211,16 @@ class DownloadTest : public ::testing::Test {
         if (!App::Core_WebThreadMgr::GetInstance()->CreateWebThread(tabId, Url(path), 0, -1, "",
                                                                     false, {}))
             return nullptr;
-        return host_->Find(tabId);
+        auto* core = host_->Find(tabId);
+        // The user acts in a page that has loaded: a new load issued while the first
+        // one is still starting may replace it before the engine sees it.
+        if (core && !SpinUntil([&] {
+                const gchar* uri = webkit_web_view_get_uri(core->view());
+                return !webkit_web_view_is_loading(core->view()) && uri &&
+                       std::string(uri) == Url(path);
+            }))
+            return nullptr;
+        return core;
     }
     // The user asks for `path` in the page of `core` (as a click on a link does).
     void UserDownloads(_New_ActiveCoreImpl* core, const std::string& path) {
