@@ -7,7 +7,6 @@
 #include <glib.h>
 #include <json/reader.h>
 #include <json/writer.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,15 +18,14 @@
 #include "frame/main_frame.h"
 #include "frame/page_host.h"
 #include "frame/page_notice.h"
-#include "frame/tab_gone_notice.h"
-#include "frame/tab_sends.h"
 #include "frame/tab_sender_rule.h"
-#include "ui/key_stroke.h"
+#include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
 #include "stores/settings_table.h"
 #include "ui/container.h"
+#include "ui/key_stroke.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::Frame {
@@ -44,13 +42,15 @@ struct Core_MainFrame::TabPage {
     TabPage(GtkFixed* area, std::function<void()> reload, std::function<void()> close,
             std::function<void()> wait, std::function<void()> kill)
         : host(area),
-          notice(area, std::move(reload), std::move(close)),
+          notice(area, kGoneText, {"重新加载", std::move(reload)}, {"关闭标签", std::move(close)}),
           stall(area, kStallText, {"等待", std::move(wait)}, {"关闭标签", std::move(kill)}) {
         notice.Show(false);
     }
+    static constexpr const char* kGoneText = "页面已关闭";
     static constexpr const char* kStallText = "页面无响应";
     PageHost host;
-    TabGoneNotice notice;
+    // Shown when the tab's process went away (crashed or killed).
+    PageNotice notice;
     // Shown while the tab's process does not answer, unless the user chose to wait.
     PageNotice stall;
     bool notResponding = false;
@@ -146,8 +146,8 @@ void Core_MainFrame::Install() {
         if (SenderSpeaksForWindow(web)) return true;
         // Before registration a tab has no window yet: nobody speaks for it.
         if (web)
-            g_warning("a report about tab %d from process %d, which is not that tab's: dropped",
-                      id, static_cast<int>(Platform::CurrentMessageSenderPid()));
+            g_warning("a report about tab %d from process %d, which is not that tab's: dropped", id,
+                      static_cast<int>(Platform::CurrentMessageSenderPid()));
         return false;
     };
     hooks.setTabsMuted = [this](bool muted) { SetTabsMuted(muted); };
@@ -387,10 +387,11 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
         return 0;
     }
     if (!SenderMayRegisterWindow(web)) {
-        g_warning("registration of window %#llx for tab %d from process %d dropped: not a tab "
-                  "process of this window",
-                  static_cast<unsigned long long>(web), id,
-                  static_cast<int>(Platform::CurrentMessageSenderPid()));
+        g_warning(
+            "registration of window %#llx for tab %d from process %d dropped: not a tab "
+            "process of this window",
+            static_cast<unsigned long long>(web), id,
+            static_cast<int>(Platform::CurrentMessageSenderPid()));
         return 0;
     }
     CMyTab* button = FindButton(id);

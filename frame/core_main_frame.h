@@ -40,7 +40,6 @@ namespace Lumoba::Frame {
 
 class CMainFrame;
 class PageHost;
-class TabGoneNotice;
 
 using Platform::HWND;
 using Platform::LPARAM;

@@ -1,7 +1,7 @@
 #pragma once
 // PageNotice: a message with two buttons shown in a tab's page area over the
-// tab's page rectangle (white, the text centred above the buttons), drawn like
-// the page-gone notice. Used for a tab whose process does not answer.
+// tab's page rectangle (white, the text centred above the buttons). Used for a
+// tab whose process went away and for one whose process does not answer.
 #include <gtk/gtk.h>
 
 #include <functional>
