@@ -88,9 +88,11 @@ void CMainFrame::RegisterMessages() {
     add(P::WM_LUMOBA_IS_CURRENT_TAB, [this](WPARAM tab, LPARAM) -> LRESULT {
         return static_cast<int>(tab) == CurrentTab() ? 1 : 0;
     });
-    // The reply comes after the file is written: the sender reads the file next.
+    // The reply comes after the file is written (1) or the write failed (0): the
+    // sender reads the file next.
     add(P::WM_LUMOBA_FLUSH_SETTINGS, [this](WPARAM, LPARAM) -> LRESULT {
-        if (settings_) Utils::FlushSettings(settings_, Utils::g_settingsTable);
+        if (Utils::FlushSettings(settings_, Utils::g_settingsTable)) return 1;
+        g_warning("settings file not written on request");
         return 0;
     });
     add(P::WM_LUMOBA_FULLSCREEN_NOTICE, [this](WPARAM, LPARAM) -> LRESULT {

@@ -62,7 +62,7 @@ inline constexpr MessageDecl kMessages[] = {
     {WM_LUMOBA_GAMES_SEARCH,       "games search",      MainProcess, "none",                                           FirstZero, 0},
     {WM_LUMOBA_MAY_TAKE_FOCUS,     "may take focus",    TabProcess,  "none; reply 1 when the page may take the focus", Result,    0},
     {WM_LUMOBA_IS_CURRENT_TAB,     "is current tab",    TabProcess,  "wParam tab id; reply 1 for the current tab",     Result,    0},
-    {WM_LUMOBA_FLUSH_SETTINGS,     "flush settings",    PageBridge,  "none; written before the reply",           Result,    0},
+    {WM_LUMOBA_FLUSH_SETTINGS,     "flush settings",    PageBridge,  "none; reply 1 written, 0 not written",           Result,    0},
     {WM_LUMOBA_FULLSCREEN_NOTICE,  "full-screen notice", TabProcess, "none",                                           FirstZero, 0},
     {WM_LUMOBA_KEY_COMMAND,        "key command",       TabProcess,  "wParam key code, lParam KeyCommand; reply 0 consumed", Result, 0},
     {WM_LUMOBA_SHOW_UPDATE,        "show update",       MainProcess, "none",                                           FirstZero, 0},
