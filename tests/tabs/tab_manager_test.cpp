@@ -28,6 +28,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "platform/bus_endpoint.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
@@ -236,6 +237,12 @@ class TabManagerTest : public ::testing::Test {
         }();
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        // The tab processes started here must find this process's bus endpoint,
+        // which an earlier suite of this program may have opened under its own
+        // runtime folder: the folder is named to them before it changes.
+        if (!std::getenv(Platform::Bus::kEndpointDirVariable))
+            ::setenv(Platform::Bus::kEndpointDirVariable,
+                     Platform::Bus::EndpointDirectory().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
         fs::create_directories(root + "/data");
         fs::create_directories(root + "/config");
