@@ -82,16 +82,18 @@ struct MainFrameHooks {
     std::function<void(const std::string& notice)> broadcastHotKey;
     // The window is closing: close every tab (before the workers stop).
     std::function<void()> closeAllTabs;
-    // Sees every notification first (tab strips, "+" buttons, navigation
-    // buttons); true when it handled it.
+    // Sees the notifications before the window does (tab strips, "+" buttons,
+    // navigation buttons); true when it handled it.
     std::function<bool(UI::Notification& n)> tabNotify;
-    // Owner: the download bar. Sees the notifications before tabNotify.
+    // Owner: the download bar. Sees the notifications before tabNotify (its rows'
+    // buttons); true when it handled them.
     std::function<bool(UI::Notification& n)> downloadBarNotify;
     // Split screen on or off (toolbar item, key command 1).
     std::function<void()> toggleSplitScreen;
     // The current tab's web window (0 without one).
     std::function<HWND()> currentTabWindow;
-    // The very end of the window (quit the main loop here).
+    // Owner: whoever makes the window (given to the constructor). The very end of
+    // the window (quit the main loop here).
     std::function<void()> onFinal;
     // False when the sender of the message being handled may not speak for tab
     // `tabId` (tab_sender_rule.h); the message is then dropped.
