@@ -11,6 +11,7 @@
 #include "dialogs/c_prompt_dlg.h"
 #include "frame/folder_picker.h"
 #include "frame/main_frame.h"
+#include "frame/message_receiver.h"
 #include "frame/settings_page_handler.h"
 #include "frame/tab_sends.h"
 #include "platform/message_bus.h"
@@ -65,20 +66,27 @@ std::optional<Json::Value> ParseObject(std::string_view text) {
     return root;
 }
 
-// The handlers and what they share; kept alive by the handlers themselves.
+}  // namespace
+
+// The handlers and what they share; registered with the frame while it lives.
 class BridgeRequests {
   public:
     BridgeRequests(CMainFrame& frame, BridgeTabs tabs)
         : frame_(frame),
           tabs_(std::move(tabs)),
           folders_([&frame] { return frame.GetGtkWindow(); }),
-          settingsPage_(&folders_, tabs_.tabWindow),
+          settingsPage_(&folders_, tabs_.tabWindow, tabs_.broadcast),
           router_(Service::Endpoints().RouterUrl(), [](std::int32_t id, const std::string& url) {
               if (!Thread::PostWorkJob(id, url))
                   g_debug("bridge: the workers are not running; request %d dropped", id);
           }) {}
+    ~BridgeRequests() {
+        if (installed_) frame_.Hooks().requestAvatar = nullptr;
+    }
+    BridgeRequests(const BridgeRequests&) = delete;
+    BridgeRequests& operator=(const BridgeRequests&) = delete;
 
-    static void Install(const std::shared_ptr<BridgeRequests>& self);
+    void Install();
 
   private:
     int CurrentTab() const { return frame_.Hooks().currentTab ? frame_.Hooks().currentTab() : 0; }
@@ -139,51 +147,16 @@ class BridgeRequests {
         }
     }
 
-    LRESULT OnAccountCommand(WPARAM command) {
-        switch (command) {
-            case P::kBridgeUpdateAvatar:
-                Platform::ReplyMessage(0);
-                RequestAvatar();
-                return 0;
-            case P::kBridgeLogout:
-                Platform::ReplyMessage(0);
-                g_debug("bridge: logout requested");
-                frame_.HandleCustomMessage(P::WM_LUMOBA_SHOW_LOGOUT, 0, 0);
-                return 0;
-            case P::kBridgeOpenSettings:
-                Platform::ReplyMessage(0);
-                OpenAddress("lumoba://settings", 0);
-                return 0;
-            case P::kBridgeWipeCache:
-                Platform::ReplyMessage(0);
-                g_debug("bridge: clear the cache requested");
-                frame_.RunToolbarShortcut(
-                    kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::ClearCache)]);
-                return 0;
-            default:
-                return 1;
-        }
-    }
-
     void RequestAvatar() {
-        if (!frame_.IsLoggedIn() || userId_ <= 0) {
+        const std::int64_t userId = frame_.UserId();
+        if (!frame_.IsLoggedIn() || userId <= 0) {
             g_debug("bridge: avatar requested while nobody is signed in; ignored");
             return;
         }
-        router_.SetCurrentUserId(userId_);
+        router_.SetCurrentUserId(userId);
         const bool sent = router_.SendRequest({}, Service::kAvatarGet);
-        g_debug("bridge: avatar.get for user %lld %s", static_cast<long long>(userId_),
+        g_debug("bridge: avatar.get for user %lld %s", static_cast<long long>(userId),
                 sent ? "queued" : "dropped");
-    }
-
-    LRESULT OnShowLogin() {
-        g_debug("bridge: login requested");
-        if (frame_.Hooks().showLoginDialog) {
-            frame_.Hooks().showLoginDialog();
-        } else {
-            Notice();
-        }
-        return 0;
     }
 
     CMainFrame& frame_;
@@ -191,56 +164,24 @@ class BridgeRequests {
     FolderPicker folders_;
     SettingsPageHandler settingsPage_;
     Service::RouterClient router_;
-    std::int64_t userId_ = -1;
+    bool installed_ = false;
+    MessageRegistrations messages_;  // last: they go first
 };
 
-void BridgeRequests::Install(const std::shared_ptr<BridgeRequests>& self) {
-    CMainFrame& frame = self->frame_;
-    auto text = [self](void (BridgeRequests::*handler)(std::string_view)) {
-        return [self, handler](std::uint64_t tab, std::string_view payload) -> LRESULT {
-            (void)tab;
-            (self.get()->*handler)(payload);
+void BridgeRequests::Install() {
+    MessageReceiver& receiver = frame_.Messages();
+    auto text = [this](void (BridgeRequests::*handler)(std::string_view)) {
+        return [this, handler](std::uint64_t, std::string_view payload) -> LRESULT {
+            (this->*handler)(payload);
             return 0;
         };
     };
-    frame.SetPageCommandHandler(P::CD_CALL_SELF, text(&BridgeRequests::OnCallSelf));
-    frame.SetPageCommandHandler(P::CD_OPEN_GAME, text(&BridgeRequests::OnOpenGame));
-    frame.SetPageCommandHandler(P::CD_CALL_TAB, text(&BridgeRequests::OnCallTab));
-    frame.SetMessageHandler(P::WM_LUMOBA_ACCOUNT_COMMAND, [self](WPARAM command, LPARAM) {
-        return self->OnAccountCommand(command);
-    });
-    frame.SetMessageHandler(P::WM_LUMOBA_SHOW_LOGIN,
-                            [self](WPARAM, LPARAM) { return self->OnShowLogin(); });
-    // Keyboard commands of the tabs, traced so that their arrival can be followed.
-    frame.SetMessageHandler(P::WM_LUMOBA_KEY_COMMAND, [self](WPARAM key, LPARAM command) {
-        g_debug("key command %lld, key %llu", static_cast<long long>(command),
-                static_cast<unsigned long long>(key));
-        return self->frame_.HandleKeyCommand(key, command);
-    });
-
-    // The user id the avatar request names, from the frame's sign-in reports.
-    auto& hooks = frame.Hooks();
-    hooks.signedIn = [self, previous = hooks.signedIn](const Json::Value& login) {
-        const Json::Value& id = login["userId"];
-        if (id.isIntegral()) {
-            self->userId_ = id.asInt64();
-        } else if (id.isString()) {
-            self->userId_ = g_ascii_strtoll(id.asCString(), nullptr, 10);
-        }
-        if (previous) previous(login);
-    };
-    hooks.signedOut = [self, previous = hooks.signedOut] {
-        self->userId_ = -1;
-        if (previous) previous();
-    };
-    if (!hooks.broadcastHotKey) {
-        hooks.broadcastHotKey = [self](const std::string& notice) {
-            if (self->tabs_.broadcast) self->tabs_.broadcast(P::CD_WEB_HOTKEY_NOTICE, notice);
-        };
-    }
+    messages_.push_back(receiver.OnPageCommand(P::CD_CALL_SELF, text(&BridgeRequests::OnCallSelf)));
+    messages_.push_back(receiver.OnPageCommand(P::CD_OPEN_GAME, text(&BridgeRequests::OnOpenGame)));
+    messages_.push_back(receiver.OnPageCommand(P::CD_CALL_TAB, text(&BridgeRequests::OnCallTab)));
+    frame_.Hooks().requestAvatar = [this] { RequestAvatar(); };
+    installed_ = true;
 }
-
-}  // namespace
 
 BridgeTabs SinglePageTabs(std::function<HWND()> pageWindow) {
     BridgeTabs tabs;
@@ -254,8 +195,18 @@ BridgeTabs SinglePageTabs(std::function<HWND()> pageWindow) {
     return tabs;
 }
 
-void InstallBridgeRequests(CMainFrame& frame, BridgeTabs tabs) {
-    BridgeRequests::Install(std::make_shared<BridgeRequests>(frame, std::move(tabs)));
+InstalledBridgeRequests::InstalledBridgeRequests() = default;
+InstalledBridgeRequests::InstalledBridgeRequests(std::unique_ptr<BridgeRequests> requests)
+    : requests_(std::move(requests)) {}
+InstalledBridgeRequests::InstalledBridgeRequests(InstalledBridgeRequests&&) noexcept = default;
+InstalledBridgeRequests& InstalledBridgeRequests::operator=(InstalledBridgeRequests&&) noexcept =
+    default;
+InstalledBridgeRequests::~InstalledBridgeRequests() = default;
+
+InstalledBridgeRequests InstallBridgeRequests(CMainFrame& frame, BridgeTabs tabs) {
+    auto requests = std::make_unique<BridgeRequests>(frame, std::move(tabs));
+    requests->Install();
+    return InstalledBridgeRequests(std::move(requests));
 }
 
 bool IsOpenablePageAddress(std::string_view address) {

@@ -7,19 +7,19 @@
 //                              (copy-data 1027, the page function "func").
 //   copy-data 1044 "OpenGame"  the game's address (text, or JSON "site"/"url"): a new tab.
 //   copy-data 1051 "callTab"   the address in the current tab.
-//   message 0x4E8              0x418 avatar (router "avatar.get" while signed in),
-//                              0x41A logout dialog, 0x41C the settings tab,
-//                              0x41F the clear-cache prompt.
-//   message 0x4E9              the login dialog.
-//   copy-data 1053             the settings page (SettingsPageHandler, with the
-//                              folder chooser installed here).
+//   message 0x4E8 0x418        (the main window's) asks requestAvatar: router
+//                              "avatar.get" while signed in.
+//   copy-data 1053             (the main window's) the settings page
+//                              (SettingsPageHandler, with the folder chooser and
+//                              the tab windows given here).
 //
 // Addresses from pages are opened only when they are http(s), "lumoba://" or
 // "about:blank": a page must not make a tab run "javascript:" or read "file:".
 //
-//   InstallBridgeRequests(frame, tabs);   // once, after frame.Create
+//   auto bridge = InstallBridgeRequests(frame, tabs);   // after frame.Create
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,9 +41,26 @@ struct BridgeTabs {
 // Tabs for a window that shows a single page, whatever its tab id.
 BridgeTabs SinglePageTabs(std::function<Platform::HWND()> pageWindow);
 
-// Installs the handlers on `frame`; they live as long as its tables do. Sets the
-// frame's broadcastHotKey hook when nothing else has.
-void InstallBridgeRequests(CMainFrame& frame, BridgeTabs tabs);
+class BridgeRequests;
+
+// The bridge's handlers, registered with a frame; destroying this takes them away
+// again (before the frame goes).
+class InstalledBridgeRequests {
+  public:
+    InstalledBridgeRequests();
+    explicit InstalledBridgeRequests(std::unique_ptr<BridgeRequests> requests);
+    InstalledBridgeRequests(InstalledBridgeRequests&&) noexcept;
+    InstalledBridgeRequests& operator=(InstalledBridgeRequests&&) noexcept;
+    ~InstalledBridgeRequests();
+
+  private:
+    std::unique_ptr<BridgeRequests> requests_;
+};
+
+// Registers the handlers with `frame` (copy-data 1027, 1044, 1051 and the
+// frame's requestAvatar hook); throws MessageRegistrationError when another
+// part already owns one of them.
+[[nodiscard]] InstalledBridgeRequests InstallBridgeRequests(CMainFrame& frame, BridgeTabs tabs);
 
 // Longest address taken from a page (bytes).
 inline constexpr std::size_t kMaxPageAddressBytes = 4096;

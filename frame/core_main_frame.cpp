@@ -94,11 +94,18 @@ Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, Process
 }
 
 Core_MainFrame::~Core_MainFrame() {
+    messages_.clear();
     if (checkPagesIdle_) g_source_remove(checkPagesIdle_);
     if (probeStalledTimer_) g_source_remove(probeStalledTimer_);
-    SetTabMissedDeadlineHandler(nullptr);
+    if (installed_) SetTabMissedDeadlineHandler(nullptr);
     if (area_) g_signal_handlers_disconnect_by_data(area_, this);
     pages_.clear();
+    if (installed_) ClearHooks();
+    if (g_tabs == this) g_tabs = nullptr;
+}
+
+// The hooks this manager owns (Install).
+void Core_MainFrame::ClearHooks() {
     auto& hooks = frame_.Hooks();
     hooks.startHomeTab = nullptr;
     hooks.currentTab = nullptr;
@@ -112,23 +119,15 @@ Core_MainFrame::~Core_MainFrame() {
     hooks.currentTabWindow = nullptr;
     hooks.senderSpeaksForTab = nullptr;
     hooks.setTabsMuted = nullptr;
-    auto none = [](WPARAM, LPARAM) -> LRESULT { return 0; };
-    for (auto msg : {P::WM_LUMOBA_REGISTER_TAB, P::WM_LUMOBA_NAV_STATE, P::WM_LUMOBA_NO_ICON,
-                     P::WM_LUMOBA_GAMES_SEARCH})
-        frame_.SetMessageHandler(msg, none);
-    auto noCommand = [](std::uint64_t, std::string_view) -> LRESULT { return 0; };
-    for (auto code : {P::CD_TITLE, P::CD_ADDRESS, P::CD_DOCUMENT_COMPLETE, P::CD_ICON,
-                      P::CD_LOADING_STARTED, P::CD_LOADING_FINISHED, P::CD_ADD_ZONE_TAB,
-                      P::CD_CALL_SELF, P::CD_RELAY_LOGGED_OUT, P::CD_RELAY_LOGGED_IN})
-        frame_.SetPageCommandHandler(code, noCommand);
-    frame_.SetPageCommandHandler(P::CD_NEW_TAB_ID,
-                                 [](std::uint64_t, std::string_view) -> LRESULT { return 1; });
-    if (g_tabs == this) g_tabs = nullptr;
 }
 
 Core_MainFrame* Core_MainFrame::Instance() { return g_tabs; }
 
 void Core_MainFrame::Install() {
+    // The messages first: when another part owns one, nothing of the frame is
+    // changed yet.
+    InstallMessages();
+    InstallPageCommands();
     SetTabMissedDeadlineHandler([this](HWND web) { OnTabMissedDeadline(web); });
     auto& hooks = frame_.Hooks();
     hooks.startHomeTab = [this](HWND, const std::string& url) { return StartHomeTab(url); };
@@ -151,8 +150,6 @@ void Core_MainFrame::Install() {
         return false;
     };
     hooks.setTabsMuted = [this](bool muted) { SetTabsMuted(muted); };
-    InstallMessages();
-    InstallPageCommands();
     frame_.SetShortcutAction(ToolbarShortcut::OpenSmallAccount, [this] { OpenSmallAccount(); });
     frame_.SetShortcutAction(ToolbarShortcut::TabLock, [this] { ToggleTabLock(-1); });
     frame_.SetShortcutAction(ToolbarShortcut::BeginnerGuide, [this] { BeginnerGuide(); });
@@ -165,6 +162,7 @@ void Core_MainFrame::Install() {
         rightTab_->Add(append);
     }
     SetHotKeyArray(Utils::BuildHotKeyTable(Utils::g_settingsTable));
+    installed_ = true;
 }
 
 bool Core_MainFrame::HandleNotify(UI::Notification& n) {
@@ -376,6 +374,17 @@ void Core_MainFrame::BroadcastHotKeyNotice(const std::string& notice) {
 }
 
 // ---- registration -------------------------------------------------------------------
+
+LRESULT Core_MainFrame::RegisterSpare(WPARAM web) {
+    Platform::ReplyMessage(0);
+    if (!SenderMayRegisterWindow(static_cast<HWND>(web))) {
+        g_warning("spare registration from process %d dropped",
+                  static_cast<int>(Platform::CurrentMessageSenderPid()));
+        return 0;
+    }
+    spareRegistered_(static_cast<HWND>(web));
+    return 0;
+}
 
 LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     Platform::ReplyMessage(0);

@@ -11,7 +11,7 @@
 // same id) or closed.
 //
 //   Core_MainFrame tabs(frame, pageAreaControl, starter);
-//   tabs.Install();           // takes over the frame's tab messages and hooks
+//   tabs.Install();           // registers the tab messages, sets its hooks
 //   frame.ShowWindow();       // "windowinit" starts the home tab
 #include <gtk/gtk.h>
 #include <json/value.h>
@@ -26,6 +26,7 @@
 
 #include "dialogs/c_pop_tab_menu.h"
 #include "frame/c_my_tab.h"
+#include "frame/message_receiver.h"
 #include "frame/tab_entry.h"
 #include "platform/window_types.h"
 #include "ui/rect.h"
@@ -61,8 +62,17 @@ class Core_MainFrame {
     // The process-wide tab manager, or nullptr.
     static Core_MainFrame* Instance();
 
-    // Takes over the frame's tab messages, page commands, hooks and shortcuts.
+    // Registers the tab messages and page commands with the frame's receiver and
+    // sets the frame's hooks and shortcuts this manager owns; the destructor
+    // takes them away again. Throws MessageRegistrationError when a message is
+    // already owned by another part.
     void Install();
+    // The spare browser process's window registered (message 1225 naming
+    // Protocol::kSpareTabId) from a process allowed to register windows; without
+    // this it registers as an ordinary tab would.
+    void SetSpareRegistration(std::function<void(HWND web)> registered) {
+        spareRegistered_ = std::move(registered);
+    }
 
     // ---- strips -----------------------------------------------------------------
     // Starts the home tab's process; the home button is made only when it started.
@@ -112,7 +122,6 @@ class Core_MainFrame {
     void Reload();
     void Stop();
     void GamesSearch(const std::string& text);
-    void OpenSiteRequest(std::string_view json);
     void BeginnerGuide();
 
     // ---- split screen ------------------------------------------------------------
@@ -171,6 +180,8 @@ class Core_MainFrame {
 
     void InstallMessages();
     void InstallPageCommands();
+    LRESULT RegisterSpare(WPARAM web);
+    void ClearHooks();
     bool HandleNotify(UI::Notification& n);
     CMyTab* MakeButton(int id, bool internalPage, bool right);
     bool AddTab(bool right, const std::string& url, bool launch);
@@ -224,6 +235,9 @@ class Core_MainFrame {
     static constexpr int kFirstId = 6;
     // How often a tab marked not responding is asked whether it answers again.
     static constexpr guint kStalledProbeIntervalMs = 1000;
+    std::function<void(HWND web)> spareRegistered_;
+    bool installed_ = false;
+    MessageRegistrations messages_;  // the tab messages in the frame's receiver
 };
 
 }  // namespace Lumoba::Frame

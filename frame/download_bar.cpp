@@ -116,38 +116,32 @@ DownloadBar::DownloadBar(CMainFrame& frame, DownloadBarHooks hooks)
 
 DownloadBar::~DownloadBar() {
     if (checkSource_) g_source_remove(checkSource_);
-    if (!installed_) return;
-    auto ignore = [](std::uint64_t, std::string_view) -> Platform::LRESULT { return 0; };
-    for (auto code : {P::CD_DOWNLOAD_STARTED, P::CD_DOWNLOAD_PROGRESS, P::CD_DOWNLOAD_DONE})
-        frame_.SetPageCommandHandler(code, ignore);
-    frame_.Hooks().tabNotify = std::move(previousNotify_);
+    if (installed_) frame_.Hooks().downloadBarNotify = nullptr;
 }
 
 void DownloadBar::Install() {
     if (installed_) return;
-    installed_ = true;
     auto tabOf = [](std::uint64_t dwData) {
         return dwData > static_cast<std::uint64_t>(INT32_MAX) ? -1 : static_cast<int>(dwData);
     };
-    frame_.SetPageCommandHandler(P::CD_DOWNLOAD_STARTED,
-                                 [this, tabOf](std::uint64_t tab, std::string_view payload) {
-                                     OnStarted(tabOf(tab), payload);
-                                     return Platform::LRESULT{0};
-                                 });
-    frame_.SetPageCommandHandler(P::CD_DOWNLOAD_PROGRESS,
-                                 [this, tabOf](std::uint64_t tab, std::string_view payload) {
-                                     OnProgress(tabOf(tab), payload);
-                                     return Platform::LRESULT{0};
-                                 });
-    frame_.SetPageCommandHandler(P::CD_DOWNLOAD_DONE,
-                                 [this, tabOf](std::uint64_t tab, std::string_view payload) {
-                                     OnDone(tabOf(tab), payload);
-                                     return Platform::LRESULT{0};
-                                 });
-    previousNotify_ = frame_.Hooks().tabNotify;
-    frame_.Hooks().tabNotify = [this](UI::Notification& n) {
-        return HandleNotify(n) || (previousNotify_ && previousNotify_(n));
-    };
+    MessageReceiver& receiver = frame_.Messages();
+    messages_.push_back(receiver.OnPageCommand(
+        P::CD_DOWNLOAD_STARTED, [this, tabOf](std::uint64_t tab, std::string_view payload) {
+            OnStarted(tabOf(tab), payload);
+            return Platform::LRESULT{0};
+        }));
+    messages_.push_back(receiver.OnPageCommand(
+        P::CD_DOWNLOAD_PROGRESS, [this, tabOf](std::uint64_t tab, std::string_view payload) {
+            OnProgress(tabOf(tab), payload);
+            return Platform::LRESULT{0};
+        }));
+    messages_.push_back(receiver.OnPageCommand(
+        P::CD_DOWNLOAD_DONE, [this, tabOf](std::uint64_t tab, std::string_view payload) {
+            OnDone(tabOf(tab), payload);
+            return Platform::LRESULT{0};
+        }));
+    frame_.Hooks().downloadBarNotify = [this](UI::Notification& n) { return HandleNotify(n); };
+    installed_ = true;
 }
 
 // ---- reports ----------------------------------------------------------------------

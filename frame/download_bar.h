@@ -10,7 +10,7 @@
 // Reports naming a tab that is not registered are ignored.
 //
 //   DownloadBar downloads(frame, hooks);
-//   downloads.Install();  // takes the page commands and the bar's clicks
+//   downloads.Install();  // registers the page commands, takes the bar's clicks
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/message_receiver.h"
 #include "platform/window_types.h"
 
 namespace Lumoba::UI {
@@ -66,6 +67,8 @@ class DownloadBar {
     DownloadBar(const DownloadBar&) = delete;
     DownloadBar& operator=(const DownloadBar&) = delete;
 
+    // Registers the download reports and takes the bar's clicks; throws
+    // MessageRegistrationError when another part owns the reports.
     void Install();
 
     // The reports, as the page commands deliver them.
@@ -104,8 +107,8 @@ class DownloadBar {
     std::map<Key, Row> rows_;
     std::vector<Key> order_;  // rows from top to bottom
     std::uintptr_t nextTag_ = 1;
-    std::function<bool(UI::Notification&)> previousNotify_;
     bool installed_ = false;
+    MessageRegistrations messages_;  // the download reports in the frame's receiver
     unsigned checkSource_ = 0;
 };
 

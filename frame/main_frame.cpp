@@ -65,8 +65,8 @@ CMainFrame::CMainFrame(MainFrameHooks hooks) : hooks_(std::move(hooks)) {
     Utils::g_settingsTable = settings_->Table();
     replyUi_ = std::make_unique<FrameReplyUi>([this] { return GetGtkWindow(); });
     replies_.SetUi(replyUi_.get());
-    BuildMessageTable();
-    BuildPageCommandTable();
+    RegisterMessages();
+    RegisterPageCommands();
     BuildShortcutActions();
     g_instance = this;
 }
@@ -210,6 +210,7 @@ void CMainFrame::OnWindowInit() {
 
 void CMainFrame::Notify(UI::Notification& n) {
     using namespace UI::NotifyType;
+    if (hooks_.downloadBarNotify && hooks_.downloadBarNotify(n)) return;
     if (hooks_.tabNotify && hooks_.tabNotify(n)) return;
     const std::string name = n.sender ? n.sender->GetName() : std::string();
     if (n.type == kWindowInit) {
@@ -565,7 +566,11 @@ void CMainFrame::SignIn(std::string_view json) {
     if (!ok || !login.isObject()) return;
     loggedIn_ = true;
     const Json::Value& id = login["userId"];
-    userId_ = id.isInt() ? id.asInt() : (id.isString() ? std::atoi(id.asCString()) : userId_);
+    if (id.isInt64()) {
+        userId_ = id.asInt64();
+    } else if (id.isString()) {
+        userId_ = g_ascii_strtoll(id.asCString(), nullptr, 10);
+    }
     if (auto* prompt = FindControl("promptLogin")) prompt->SetVisible(false);
     if (hooks_.signedIn) hooks_.signedIn(login);
 }

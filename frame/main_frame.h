@@ -3,14 +3,15 @@
 // with the title bar, the toolbar, the two tab strips, the page area and the
 // account folder. It turns clicks into commands and is the receiving end of every
 // message that the tab processes, the workers and the dialogs send to the main
-// program: its bus window (GetHwnd) dispatches them through two tables, one for
-// window messages and one for page commands (WM_COPYDATA codes), see
-// main_frame_messages.cpp and docs/frame.md.
+// program: its bus window (GetHwnd) dispatches them through one MessageReceiver
+// (Messages()), where the window, the tab manager, the bridge requests and the
+// download bar register the messages they own; platform/message_table.h declares
+// each message, its reply rule and its answer without an owner. See
+// docs/architecture.md, "How to find a message".
 //
-// Parts of the program that come later (tab manager, navigation, account folder,
-// login dialogs, tools) plug in through SetMessageHandler, SetPageCommandHandler,
-// SetShortcutAction and MainFrameHooks; until they do, their messages are answered
-// 0 and their buttons show "功能暂未实现".
+// The parts built around the window reach it through MainFrameHooks (each hook is
+// set by one owner) and SetShortcutAction; a message nobody owns gets its declared
+// answer and a toolbar action nobody provides shows "功能暂未实现".
 //
 //   CMainFrame frame(hooks);
 //   frame.Create(nullptr, "LumobaBox");   // throws UI::LayoutError
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/message_receiver.h"
 #include "frame/toolbar_shortcuts.h"
 #include "platform/message_bus.h"
 #include "service/reply_dispatcher.h"
@@ -54,14 +56,10 @@ using Platform::LRESULT;
 using Platform::UINT;
 using Platform::WPARAM;
 
-// Handles one window message; its value is the reply unless the message's table
-// entry replies first.
-using MessageHandler = std::function<LRESULT(WPARAM wParam, LPARAM lParam)>;
-// Handles one page command: dwData (usually the tab id) and the payload bytes.
-using PageCommandHandler = std::function<LRESULT(std::uint64_t dwData, std::string_view payload)>;
-
-// What the main window asks of the parts built around it. Unset members mean
-// "not available yet".
+// What the main window asks of the parts built around it; unset members mean
+// "not there". Each member has one owner, which sets it when it installs and
+// clears it when it goes: the tab manager (core_main_frame.cpp) all but those
+// marked otherwise.
 struct MainFrameHooks {
     // Starts the home tab's browser process with the home page and tab id 0; true
     // when it started.
@@ -76,26 +74,32 @@ struct MainFrameHooks {
     std::function<void(bool muted)> setTabsMuted;
     // Sign-in (page command 1045, the parsed JSON) and sign-out (1047) of the
     // service: the account folder and tab manager parts of it.
-    std::function<void(const Json::Value& login)> signedIn;
+    std::function<void(const Json::Value& login)> signedIn;  // no owner in this program
     std::function<void()> signedOut;
-    std::function<void()> showLoginDialog;
-    std::function<void()> showLogoutDialog;
+    std::function<void()> showLoginDialog;   // no owner in this program
+    std::function<void()> showLogoutDialog;  // no owner in this program
     // The settings page changed a shortcut: send the notice to every tab.
     std::function<void(const std::string& notice)> broadcastHotKey;
     // The window is closing: close every tab (before the workers stop).
     std::function<void()> closeAllTabs;
-    // Sees every notification first (tab strips, "+" buttons, navigation
-    // buttons); true when it handled it.
+    // Sees the notifications before the window does (tab strips, "+" buttons,
+    // navigation buttons); true when it handled it.
     std::function<bool(UI::Notification& n)> tabNotify;
+    // Owner: the download bar. Sees the notifications before tabNotify (its rows'
+    // buttons); true when it handled them.
+    std::function<bool(UI::Notification& n)> downloadBarNotify;
     // Split screen on or off (toolbar item, key command 1).
     std::function<void()> toggleSplitScreen;
     // The current tab's web window (0 without one).
     std::function<HWND()> currentTabWindow;
-    // The very end of the window (quit the main loop here).
+    // Owner: whoever makes the window (given to the constructor). The very end of
+    // the window (quit the main loop here).
     std::function<void()> onFinal;
     // False when the sender of the message being handled may not speak for tab
     // `tabId` (tab_sender_rule.h); the message is then dropped.
     std::function<bool(int tabId)> senderSpeaksForTab;
+    // Owner: the bridge requests. Asks the service for the signed-in user's avatar.
+    std::function<void()> requestAvatar;
 };
 
 class CMainFrame : public UI::WindowImplBase {
@@ -129,12 +133,9 @@ class CMainFrame : public UI::WindowImplBase {
     // The bus window's procedure (also callable directly, as a same-thread send).
     LRESULT HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    // ---- plugging in later parts ------------------------------------------------
-    // Replaces the handler of a message of the table (its reply rule stays).
-    // False for a message the window does not handle.
-    bool SetMessageHandler(UINT msg, MessageHandler handler);
-    // Replaces the handler of a page command (codes 1000..1053).
-    bool SetPageCommandHandler(WPARAM code, PageCommandHandler handler);
+    // ---- the parts built around the window ----------------------------------------
+    // Where the owners of messages register their handlers.
+    MessageReceiver& Messages() { return receiver_; }
     void SetShortcutAction(ToolbarShortcut which, std::function<void()> action);
     MainFrameHooks& Hooks() { return hooks_; }
     Service::ReplyDispatcher& Replies() { return replies_; }
@@ -153,6 +154,8 @@ class CMainFrame : public UI::WindowImplBase {
     void ToggleBossVisibility();
     bool IsBossKeyRegistered() const;
     bool IsLoggedIn() const { return loggedIn_; }
+    // The signed-in user's id from the sign-in report, -1 without one.
+    std::int64_t UserId() const { return userId_; }
     // The address bar is being edited (its editor has the keep-focus mark, or the
     // user typed into it and it still has the focus): the toolbar then leaves its
     // text alone.
@@ -176,18 +179,9 @@ class CMainFrame : public UI::WindowImplBase {
     void RepositionStatusBar();
 
   private:
-    enum class Reply { Result, FirstZero };
-    struct MessageEntry {
-        Reply reply;
-        MessageHandler handler;
-    };
-    struct PageCommandEntry {
-        Reply reply;
-        PageCommandHandler handler;
-    };
-
-    void BuildMessageTable();
-    void BuildPageCommandTable();
+    void RegisterMessages();
+    void RegisterPageCommands();
+    LRESULT OnAccountCommand(WPARAM command);
     void BuildShortcutActions();
     LRESULT OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds);
     LRESULT OnSysCommand(WPARAM command);
@@ -211,8 +205,8 @@ class CMainFrame : public UI::WindowImplBase {
 
     MainFrameHooks hooks_;
     std::unique_ptr<Utils::CSettingPropertyTreeMgr> settings_;
-    std::map<UINT, MessageEntry> messages_;
-    std::map<WPARAM, PageCommandEntry> pageCommands_;
+    MessageReceiver receiver_;
+    MessageRegistrations ownMessages_;  // the window's own handlers in receiver_
     std::array<std::function<void()>, kToolbarShortcutNames.size()> shortcutActions_;
     std::unique_ptr<FrameReplyUi> replyUi_;
     Service::ReplyDispatcher replies_;
@@ -231,7 +225,7 @@ class CMainFrame : public UI::WindowImplBase {
     std::uint32_t unmutedColour_ = 0xFF8A92A5;
     bool bossVisible_ = true;
     bool loggedIn_ = false;
-    int userId_ = -1;
+    std::int64_t userId_ = -1;
     bool addressKeepFocus_ = false;
     bool addressTyped_ = false;  // the user typed into the address bar since it got the focus
     bool closePromptOpen_ = false;

@@ -12,10 +12,12 @@
 #include "dialogs/c_status_text_dlg.h"
 #include "frame/bridge_requests.h"
 #include "frame/main_frame.h"
+#include "frame/message_receiver.h"
 #include "frame/settings_page_handler.h"
 #include "frame/tab_sender_rule.h"
 #include "frame/x11_boss_key.h"
 #include "frame/tab_sends.h"
+#include "platform/message_table.h"
 #include "platform/protocol.h"
 #include "stores/desktop_table.h"
 #include "stores/settings_flush.h"
@@ -29,8 +31,8 @@ namespace P = Protocol;
 
 namespace {
 
-constexpr UINT WM_CHAR = 0x0102;
-constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_CHAR = P::kWmChar;
+constexpr UINT WM_SYSCOMMAND = P::kWmSysCommand;
 constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_CLOSE = 0xF060;
@@ -54,15 +56,11 @@ std::string PayloadText(std::string_view payload, std::size_t maxBytes = std::st
 
 }  // namespace
 
-void CMainFrame::BuildMessageTable() {
-    auto later = [](WPARAM, LPARAM) -> LRESULT { return 0; };
-    auto add = [this](UINT msg, Reply reply, MessageHandler handler) {
-        messages_[msg] = {reply, std::move(handler)};
+void CMainFrame::RegisterMessages() {
+    auto add = [this](UINT msg, MessageHandler handler) {
+        ownMessages_.push_back(receiver_.OnMessage(msg, std::move(handler)));
     };
-    // Tab windows register with the tab manager, which places them in the page area.
-    add(P::WM_LUMOBA_REGISTER_TAB, Reply::Result, later);
-    add(P::WM_LUMOBA_NAV_STATE, Reply::FirstZero, later);
-    add(P::WM_LUMOBA_PROGRESS, Reply::FirstZero, [this](WPARAM tab, LPARAM lParam) -> LRESULT {
+    add(P::WM_LUMOBA_PROGRESS, [this](WPARAM tab, LPARAM lParam) -> LRESULT {
         if (static_cast<int>(tab) != CurrentTab()) return 0;
         const auto current = static_cast<std::int16_t>(Platform::LOWORD(lParam));
         const auto total = static_cast<std::int16_t>(Platform::HIWORD(lParam));
@@ -70,52 +68,34 @@ void CMainFrame::BuildMessageTable() {
         if (bar.IsCreated()) bar.SetProgress(current, total);
         return 0;
     });
-    add(P::WM_LUMOBA_PAGE_MOUSE_DOWN, Reply::Result, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_PAGE_MOUSE_DOWN, [this](WPARAM, LPARAM) -> LRESULT {
         addressKeepFocus_ = false;
         return 0;
     });
-    add(P::WM_LUMOBA_NO_ICON, Reply::FirstZero, later);
-    add(P::WM_LUMOBA_ACCOUNT_COMMAND, Reply::Result, [this](WPARAM command, LPARAM) -> LRESULT {
-        switch (command) {
-            case P::kBridgeUpdateAvatar:  // the avatar request comes with the login state
-            case P::kBridgeWipeCache:     // cache clearing comes with the tools
-                Platform::ReplyMessage(0);
-                return 0;
-            case P::kBridgeLogout:
-                Platform::ReplyMessage(0);
-                HandleCustomMessage(P::WM_LUMOBA_SHOW_LOGOUT, 0, 0);
-                return 0;
-            case P::kBridgeOpenSettings:
-                Platform::ReplyMessage(0);
-                OpenAddress("lumoba://settings", 0);
-                return 0;
-            default:
-                return 1;
-        }
-    });
-    add(P::WM_LUMOBA_SHOW_LOGIN, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_ACCOUNT_COMMAND,
+        [this](WPARAM command, LPARAM) { return OnAccountCommand(command); });
+    add(P::WM_LUMOBA_SHOW_LOGIN, [this](WPARAM, LPARAM) -> LRESULT {
         hooks_.showLoginDialog ? hooks_.showLoginDialog() : ShowNotice(kNotImplementedText);
         return 0;
     });
-    add(P::WM_LUMOBA_SHOW_LOGOUT, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_SHOW_LOGOUT, [this](WPARAM, LPARAM) -> LRESULT {
         hooks_.showLogoutDialog ? hooks_.showLogoutDialog() : ShowNotice(kNotImplementedText);
         return 0;
     });
-    add(P::WM_LUMOBA_GEAR_APPLY, Reply::FirstZero, later);
-    add(P::WM_LUMOBA_GEAR_INHERIT, Reply::FirstZero, later);
-    add(P::WM_LUMOBA_GAMES_SEARCH, Reply::FirstZero, later);
-    add(P::WM_LUMOBA_MAY_TAKE_FOCUS, Reply::Result, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_MAY_TAKE_FOCUS, [this](WPARAM, LPARAM) -> LRESULT {
         return address_ && address_->GetEntry() && addressKeepFocus_ ? 0 : 1;
     });
-    add(P::WM_LUMOBA_IS_CURRENT_TAB, Reply::Result, [this](WPARAM tab, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_IS_CURRENT_TAB, [this](WPARAM tab, LPARAM) -> LRESULT {
         return static_cast<int>(tab) == CurrentTab() ? 1 : 0;
     });
-    // The reply comes after the file is written: the sender reads the file next.
-    add(P::WM_LUMOBA_FLUSH_SETTINGS, Reply::Result, [this](WPARAM, LPARAM) -> LRESULT {
-        if (settings_) Utils::FlushSettings(settings_, Utils::g_settingsTable);
+    // The reply comes after the file is written (1) or the write failed (0): the
+    // sender reads the file next.
+    add(P::WM_LUMOBA_FLUSH_SETTINGS, [this](WPARAM, LPARAM) -> LRESULT {
+        if (Utils::FlushSettings(settings_, Utils::g_settingsTable)) return 1;
+        g_warning("settings file not written on request");
         return 0;
     });
-    add(P::WM_LUMOBA_FULLSCREEN_NOTICE, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_FULLSCREEN_NOTICE, [this](WPARAM, LPARAM) -> LRESULT {
         try {
             Dialog::CFullscreenPrompt::Instance(GetGtkWindow()).ShowPrompt();
         } catch (const std::exception& e) {
@@ -123,21 +103,23 @@ void CMainFrame::BuildMessageTable() {
         }
         return 0;
     });
-    add(P::WM_LUMOBA_KEY_COMMAND, Reply::Result,
-        [this](WPARAM key, LPARAM command) { return HandleKeyCommand(key, command); });
-    add(P::WM_LUMOBA_SHOW_UPDATE, Reply::FirstZero, later);
-    add(P::WM_LUMOBA_SHOW_ABOUT, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+    // Keyboard commands of the tabs, traced so that their arrival can be followed.
+    add(P::WM_LUMOBA_KEY_COMMAND, [this](WPARAM key, LPARAM command) {
+        g_debug("key command %lld, key %llu", static_cast<long long>(command),
+                static_cast<unsigned long long>(key));
+        return HandleKeyCommand(key, command);
+    });
+    add(P::WM_LUMOBA_SHOW_ABOUT, [this](WPARAM, LPARAM) -> LRESULT {
         ShowAbout();
         return 0;
     });
-    add(P::WM_LUMOBA_SHOW_REGISTER, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_SHOW_REGISTER, [this](WPARAM, LPARAM) -> LRESULT {
         ShowNotice(kNotImplementedText);
         return 0;
     });
-    add(P::WM_LUMOBA_REFRESH_AVATAR, Reply::FirstZero, later);
     // wParam points to text of this process: only a call from this thread can
     // carry such a pointer, anything sent from elsewhere is refused.
-    add(P::WM_LUMOBA_OPEN_TEXT_ADDRESS, Reply::Result, [this](WPARAM wParam, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_OPEN_TEXT_ADDRESS, [this](WPARAM wParam, LPARAM) -> LRESULT {
         if (wParam == 0 || Platform::InSendMessage()) return 0;
         const auto* text = reinterpret_cast<const char16_t*>(wParam);
         std::size_t n = 0;
@@ -150,157 +132,134 @@ void CMainFrame::BuildMessageTable() {
         OpenAddress(address, 0);
         return 0;
     });
-    add(P::WM_LUMOBA_CLEAR_CACHE, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_CLEAR_CACHE, [this](WPARAM, LPARAM) -> LRESULT {
         RunToolbarShortcut(kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::ClearCache)]);
         return 0;
     });
-    add(P::WM_LUMOBA_NOP, Reply::Result, later);
     // The full-screen notice's button (the character 'z' as a message, not a key).
-    add(WM_CHAR, Reply::Result, [this](WPARAM ch, LPARAM) -> LRESULT {
+    add(WM_CHAR, [this](WPARAM ch, LPARAM) -> LRESULT {
         if (ch == kFullScreenChar) ToggleFullScreen();
         return 0;
     });
-    add(WM_SYSCOMMAND, Reply::FirstZero,
-        [this](WPARAM command, LPARAM) { return OnSysCommand(command); });
-    add(Platform::WM_CLOSE, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {
+    add(WM_SYSCOMMAND, [this](WPARAM command, LPARAM) { return OnSysCommand(command); });
+    add(Platform::WM_CLOSE, [this](WPARAM, LPARAM) -> LRESULT {
         RequestClose();
         return 0;
     });
 }
 
-void CMainFrame::BuildPageCommandTable() {
-    auto later = [](std::uint64_t, std::string_view) -> LRESULT { return 0; };
-    auto add = [this](WPARAM code, Reply reply, PageCommandHandler handler) {
-        pageCommands_[code] = {reply, std::move(handler)};
+void CMainFrame::RegisterPageCommands() {
+    auto add = [this](WPARAM code, PageCommandHandler handler) {
+        ownMessages_.push_back(receiver_.OnPageCommand(code, std::move(handler)));
     };
-    // Title, address, icon and loading state belong to the tab manager.
-    add(P::CD_TITLE, Reply::FirstZero, later);
-    add(P::CD_STATUS_TEXT, Reply::FirstZero,
-        [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
-            auto& bar = Dialog::CStatusTextDlg::Instance();
-            if (static_cast<int>(tab) != CurrentTab() || !bar.IsCreated()) return 0;
-            bar.SetStatusText(PayloadText(payload));
-            return 0;
-        });
-    add(P::CD_OPEN_IN_NEW_TAB, Reply::FirstZero,
-        [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            // The same addresses as the bridge's requests to open a page.
-            const std::string address = PayloadText(payload);
-            if (IsOpenablePageAddress(address)) {
-                OpenAddress(address, -1);
-            } else {
-                g_message("a page asked for a new tab with an address that may not be opened");
-            }
-            return 0;
-        });
+    add(P::CD_STATUS_TEXT, [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
+        auto& bar = Dialog::CStatusTextDlg::Instance();
+        if (static_cast<int>(tab) != CurrentTab() || !bar.IsCreated()) return 0;
+        bar.SetStatusText(PayloadText(payload));
+        return 0;
+    });
+    add(P::CD_OPEN_IN_NEW_TAB, [this](std::uint64_t, std::string_view payload) -> LRESULT {
+        // The same addresses as the bridge's requests to open a page.
+        const std::string address = PayloadText(payload);
+        if (IsOpenablePageAddress(address)) {
+            OpenAddress(address, -1);
+        } else {
+            g_message("a page asked for a new tab with an address that may not be opened");
+        }
+        return 0;
+    });
     auto loggedIn = [this](std::uint64_t, std::string_view) -> LRESULT {
         return loggedIn_ ? 1 : 0;
     };
-    add(P::CD_IS_LOGGED_IN, Reply::Result, loggedIn);
-    add(P::CD_MAY_OPEN_POPUP, Reply::Result, loggedIn);
-    // A new tab button comes from the tab manager; 1 tells the page it was not made.
-    add(P::CD_NEW_TAB_ID, Reply::Result,
-        [](std::uint64_t, std::string_view) -> LRESULT { return 1; });
-    add(P::CD_ADD_ZONE_TAB, Reply::Result, later);
-    add(P::CD_ADDRESS, Reply::FirstZero, later);
-    add(P::CD_DOCUMENT_COMPLETE, Reply::FirstZero, later);
-    add(P::CD_ICON, Reply::FirstZero, later);
-    add(P::CD_LOADING_STARTED, Reply::FirstZero, later);
-    add(P::CD_LOADING_FINISHED, Reply::FirstZero, later);
-    add(P::CD_LOGIN_FORM_FOUND, Reply::FirstZero, later);
-    add(P::CD_CALL_SELF, Reply::FirstZero, later);
-    add(P::CD_LOCAL_DB_SYNC, Reply::FirstZero,
-        [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            if (!desktop_)
-                desktop_ = std::make_unique<Utils::DesktopTable>(Utils::DesktopDatabasePath());
-            desktop_->HandleRequest(PayloadText(payload));
-            return 0;
-        });
-    add(P::CD_SERVICE_REPLY, Reply::FirstZero,
-        [this](std::uint64_t id, std::string_view payload) -> LRESULT {
-            replies_.DispatchReplyText(static_cast<std::int32_t>(id), payload);
-            return 0;
-        });
-    add(P::CD_ACCOUNT_CHANGE, Reply::FirstZero, later);
-    add(P::CD_RELAY_LOGGED_OUT, Reply::FirstZero, later);
-    add(P::CD_RELAY_LOGGED_IN, Reply::FirstZero, later);
-    add(P::CD_LOGIN_SUCCESS, Reply::FirstZero,
-        [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            SignIn(PayloadText(payload));
-            return 0;
-        });
-    add(P::CD_LOGIN_ERROR, Reply::FirstZero,
-        [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            ShowMessageBox("<c #666666>" + PayloadText(payload, kMaxShownTextBytes) + "</c>");
-            return 0;
-        });
-    add(P::CD_LOGOUT, Reply::FirstZero, [this](std::uint64_t, std::string_view) -> LRESULT {
+    add(P::CD_IS_LOGGED_IN, loggedIn);
+    add(P::CD_MAY_OPEN_POPUP, loggedIn);
+    add(P::CD_LOCAL_DB_SYNC, [this](std::uint64_t, std::string_view payload) -> LRESULT {
+        if (!desktop_)
+            desktop_ = std::make_unique<Utils::DesktopTable>(Utils::DesktopDatabasePath());
+        desktop_->HandleRequest(PayloadText(payload));
+        return 0;
+    });
+    add(P::CD_SERVICE_REPLY, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
+        replies_.DispatchReplyText(static_cast<std::int32_t>(id), payload);
+        return 0;
+    });
+    add(P::CD_LOGIN_SUCCESS, [this](std::uint64_t, std::string_view payload) -> LRESULT {
+        SignIn(PayloadText(payload));
+        return 0;
+    });
+    add(P::CD_LOGIN_ERROR, [this](std::uint64_t, std::string_view payload) -> LRESULT {
+        ShowMessageBox("<c #666666>" + PayloadText(payload, kMaxShownTextBytes) + "</c>");
+        return 0;
+    });
+    add(P::CD_LOGOUT, [this](std::uint64_t, std::string_view) -> LRESULT {
         SignOut();
         return 0;
     });
-    // Opening a game: the script bridge's part (bridge_requests.h) takes it.
-    add(P::CD_OPEN_GAME, Reply::FirstZero, later);
-    add(P::CD_CALL_TAB, Reply::FirstZero,
-        [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            OpenAddress(PayloadText(payload), CurrentTab());
-            return 0;
-        });
-    add(P::CD_SAVE_SETTING, Reply::FirstZero,
-        [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
-            // The live settings, the boss key, the shortcuts of the main window and
-            // the tabs, and the folder answer to the page: settings_page_handler.h.
-            SettingsPageHandler::Apply(*this, bossKey_.get(), tab, PayloadText(payload));
-            return 0;
-        });
-    // Download reports belong to the download bar.
-    for (WPARAM code : {P::CD_DOWNLOAD_STARTED, P::CD_DOWNLOAD_PROGRESS, P::CD_DOWNLOAD_DONE})
-        add(code, Reply::FirstZero, later);
-}
-
-bool CMainFrame::SetMessageHandler(UINT msg, MessageHandler handler) {
-    auto it = messages_.find(msg);
-    if (it == messages_.end() || !handler) return false;
-    it->second.handler = std::move(handler);
-    return true;
-}
-
-bool CMainFrame::SetPageCommandHandler(WPARAM code, PageCommandHandler handler) {
-    auto it = pageCommands_.find(code);
-    if (it == pageCommands_.end() || !handler) return false;
-    it->second.handler = std::move(handler);
-    return true;
+    add(P::CD_SAVE_SETTING, [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
+        // The live settings, the boss key, the shortcuts of the main window and
+        // the tabs, and the folder answer to the page: settings_page_handler.h.
+        SettingsPageHandler::Apply(*this, bossKey_.get(), tab, PayloadText(payload));
+        return 0;
+    });
 }
 
 LRESULT CMainFrame::HandleCustomMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == Platform::WM_COPYDATA)
         return OnCopyData(wParam, reinterpret_cast<const Platform::COPYDATASTRUCT*>(lParam));
-    auto it = messages_.find(msg);
-    if (it == messages_.end()) return 0;
+    const P::MessageDecl* decl = P::FindMainWindowMessage(msg);
+    if (!decl) return 0;
     if (!SenderMaySpeakFor(TabNamedByMessage(msg, wParam), msg)) return 0;
-    // A copy: the handler may replace table entries.
-    const MessageEntry entry = it->second;
-    if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
-    return entry.handler(wParam, lParam);
+    // A copy: the handler may drop registrations while it runs.
+    const MessageHandler handler = receiver_.HandlerOf(msg);
+    if (decl->reply == P::ReplyRule::FirstZero) Platform::ReplyMessage(0);
+    return handler ? handler(wParam, lParam) : decl->unowned;
 }
 
 LRESULT CMainFrame::OnCopyData(WPARAM code, const Platform::COPYDATASTRUCT* cds) {
     if (!cds || (cds->cbData > 0 && !cds->lpData)) return 0;  // malformed: dropped
-    auto it = pageCommands_.find(code);
-    if (it == pageCommands_.end()) return 0;
+    const P::MessageDecl* decl = P::FindMainWindowPageCommand(code);
+    if (!decl) return 0;
     if (!SenderMaySpeakFor(TabNamedByPageCommand(code, cds->dwData), code)) return 0;
-    const PageCommandEntry entry = it->second;
+    const PageCommandHandler handler = receiver_.PageCommandHandlerOf(code);
     // The payload is only valid during this call: keep a copy for handlers that
     // reply first and then run nested loops (message boxes).
     const std::string payload(static_cast<const char*>(cds->lpData), cds->cbData);
     const std::uint64_t dwData = cds->dwData;
-    if (entry.reply == Reply::FirstZero) Platform::ReplyMessage(0);
-    return entry.handler(dwData, payload);
+    if (decl->reply == P::ReplyRule::FirstZero) Platform::ReplyMessage(0);
+    return handler ? handler(dwData, payload) : decl->unowned;
 }
 
 bool CMainFrame::SenderMaySpeakFor(std::optional<int> tab, std::uint64_t what) const {
     if (!tab || !hooks_.senderSpeaksForTab || hooks_.senderSpeaksForTab(*tab)) return true;
     g_debug("message %llu about tab %d dropped", static_cast<unsigned long long>(what), *tab);
     return false;
+}
+
+// The script bridge's account commands; 1 for a command that is not one of them.
+LRESULT CMainFrame::OnAccountCommand(WPARAM command) {
+    switch (command) {
+        case P::kBridgeUpdateAvatar:
+            Platform::ReplyMessage(0);
+            if (hooks_.requestAvatar) hooks_.requestAvatar();
+            return 0;
+        case P::kBridgeLogout:
+            Platform::ReplyMessage(0);
+            g_debug("bridge: logout requested");
+            HandleCustomMessage(P::WM_LUMOBA_SHOW_LOGOUT, 0, 0);
+            return 0;
+        case P::kBridgeOpenSettings:
+            Platform::ReplyMessage(0);
+            OpenAddress("lumoba://settings", 0);
+            return 0;
+        case P::kBridgeWipeCache:
+            Platform::ReplyMessage(0);
+            g_debug("bridge: clear the cache requested");
+            RunToolbarShortcut(
+                kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::ClearCache)]);
+            return 0;
+        default:
+            return 1;
+    }
 }
 
 LRESULT CMainFrame::OnSysCommand(WPARAM command) {

@@ -87,26 +87,13 @@ class HomeFrame {
         downloads_->Install();
         // The spare's window registers like a tab's, but stays hidden until it is
         // given a tab.
-        frame_->SetMessageHandler(Protocol::WM_LUMOBA_REGISTER_TAB, [this](WPARAM web, LPARAM l) {
-            if (static_cast<std::int16_t>(LOWORD(static_cast<std::uint64_t>(l))) ==
-                Protocol::kSpareTabId) {
-                ReplyMessage(0);
-                if (!SenderMayRegisterWindow(static_cast<HWND>(web))) {
-                    g_warning("spare registration from process %d dropped",
-                              static_cast<int>(CurrentMessageSenderPid()));
-                    return LRESULT{0};
-                }
-                spare_->OnRegistered(static_cast<HWND>(web));
-                return LRESULT{0};
-            }
-            return tabs_->RegisterTab(static_cast<HWND>(web), l);
-        });
+        tabs_->SetSpareRegistration([this](HWND web) { spare_->OnRegistered(web); });
         BridgeTabs bridgeTabs;
         bridgeTabs.tabWindow = [this](int tabId) { return tabs_->TabWindow(tabId); };
         bridgeTabs.broadcast = [this](WPARAM code, std::string_view payload) {
             return tabs_->BroadcastToTabs(code, payload);
         };
-        InstallBridgeRequests(*frame_, std::move(bridgeTabs));
+        bridge_ = InstallBridgeRequests(*frame_, std::move(bridgeTabs));
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
@@ -134,6 +121,7 @@ class HomeFrame {
     std::unique_ptr<SpareBrowser> spare_;
     std::unique_ptr<Core_MainFrame> tabs_;  // goes before the frame
     std::unique_ptr<DownloadBar> downloads_;  // goes before the tabs
+    InstalledBridgeRequests bridge_;          // goes first
 };
 
 gboolean OnTerminate_cb(gpointer frame) {

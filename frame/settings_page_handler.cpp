@@ -31,8 +31,9 @@ const char* OutcomeName(Utils::SettingChangeResult::Outcome outcome) {
 
 }  // namespace
 
-SettingsPageHandler::SettingsPageHandler(Utils::IFolderPicker* folders, TabWindowLookup tabWindow)
-    : folders_(folders), tabWindow_(std::move(tabWindow)) {
+SettingsPageHandler::SettingsPageHandler(Utils::IFolderPicker* folders, TabWindowLookup tabWindow,
+                                         TabBroadcast broadcast)
+    : folders_(folders), tabWindow_(std::move(tabWindow)), broadcast_(std::move(broadcast)) {
     g_installed = this;
 }
 
@@ -64,7 +65,11 @@ Utils::SettingChangeResult SettingsPageHandler::Apply(CMainFrame& frame,
     if (result.hotKeyNotice) {
         // The main window's own table, then every tab's (copy-data 1058).
         frame.HotKeys().AddHotKey(*result.hotKeyNotice);
-        if (frame.Hooks().broadcastHotKey) frame.Hooks().broadcastHotKey(*result.hotKeyNotice);
+        if (frame.Hooks().broadcastHotKey) {
+            frame.Hooks().broadcastHotKey(*result.hotKeyNotice);
+        } else if (self && self->broadcast_) {
+            self->broadcast_(Protocol::CD_WEB_HOTKEY_NOTICE, *result.hotKeyNotice);
+        }
         g_debug("hot-key notice %s", result.hotKeyNotice->c_str());
     }
     if (result.pageReply && self && self->tabWindow_) {

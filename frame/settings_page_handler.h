@@ -6,8 +6,10 @@
 // {"filepath","error","elId"}) so that the page shows the chosen folder.
 //
 // The frame's page-command handler calls Apply; the objects it needs that the
-// frame does not own (the folder chooser, the tabs' web windows) come from the
+// frame does not own (the folder chooser, the tabs' web windows, and the sending
+// to every tab where no tab manager broadcasts the shortcuts) come from the
 // installed handler, if any.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -25,9 +27,14 @@ class SettingsPageHandler {
   public:
     // The web window of a registered tab, 0 for any other id.
     using TabWindowLookup = std::function<Platform::HWND(int tabId)>;
+    // Sends copy-data `code` to every tab's web window; how many got it.
+    using TabBroadcast = std::function<std::size_t(Platform::WPARAM code, std::string_view)>;
 
-    // Installs itself as the process's handler until destroyed.
-    SettingsPageHandler(Utils::IFolderPicker* folders, TabWindowLookup tabWindow);
+    // Installs itself as the process's handler until destroyed. `broadcast` sends
+    // a changed shortcut's notice to the tabs when the frame has no
+    // broadcastHotKey hook (no tab manager).
+    SettingsPageHandler(Utils::IFolderPicker* folders, TabWindowLookup tabWindow,
+                        TabBroadcast broadcast = {});
     ~SettingsPageHandler();
     SettingsPageHandler(const SettingsPageHandler&) = delete;
     SettingsPageHandler& operator=(const SettingsPageHandler&) = delete;
@@ -46,6 +53,7 @@ class SettingsPageHandler {
   private:
     Utils::IFolderPicker* folders_;
     TabWindowLookup tabWindow_;
+    TabBroadcast broadcast_;
 };
 
 }  // namespace Lumoba::Frame

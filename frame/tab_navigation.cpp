@@ -147,31 +147,6 @@ void Core_MainFrame::GamesSearch(const std::string& text) {
     if (SendCopyDataToTab(home, P::CD_WEB_OPEN_DIALOG, 0, text)) SelectTab(kHomeTabId);
 }
 
-void Core_MainFrame::OpenSiteRequest(std::string_view json) {
-    json = json.substr(0, json.find('\0'));
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 50;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value request;
-    std::string errors;
-    bool ok = false;
-    try {
-        ok = reader->parse(json.data(), json.data() + json.size(), &request, &errors);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok || !request.isObject()) {
-        g_debug("site request is not a JSON object; dropped");
-        return;
-    }
-    if (request.isMember("site")) {
-        if (request["site"].isString()) OpenAddress(request["site"].asString(), -1);
-        return;
-    }
-    if (HWND web = TabWindow(CurrentTab()))
-        SendCopyDataToTab(web, P::CD_WEB_CALL_FUNCTION, 0, json);
-}
-
 void Core_MainFrame::BeginnerGuide() {
     HWND home = TabWindow(kHomeTabId);
     if (!home) return;

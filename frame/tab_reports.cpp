@@ -10,6 +10,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "frame/message_receiver.h"
 #include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
@@ -41,17 +42,24 @@ int TabIdOf(std::uint64_t dwData) {
 }  // namespace
 
 void Core_MainFrame::InstallMessages() {
-    frame_.SetMessageHandler(P::WM_LUMOBA_REGISTER_TAB,
-                             [this](WPARAM web, LPARAM l) { return RegisterTab(web, l); });
-    frame_.SetMessageHandler(P::WM_LUMOBA_NAV_STATE, [this](WPARAM id, LPARAM code) -> LRESULT {
+    MessageReceiver& receiver = frame_.Messages();
+    auto add = [&](UINT msg, MessageHandler handler) {
+        messages_.push_back(receiver.OnMessage(msg, std::move(handler)));
+    };
+    add(P::WM_LUMOBA_REGISTER_TAB, [this](WPARAM web, LPARAM l) {
+        const int id = static_cast<std::int16_t>(Platform::LOWORD(static_cast<std::uint64_t>(l)));
+        if (id == P::kSpareTabId && spareRegistered_) return RegisterSpare(web);
+        return RegisterTab(web, l);
+    });
+    add(P::WM_LUMOBA_NAV_STATE, [this](WPARAM id, LPARAM code) -> LRESULT {
         OnNavState(TabIdOf(id), code);
         return 0;
     });
-    frame_.SetMessageHandler(P::WM_LUMOBA_NO_ICON, [this](WPARAM id, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_NO_ICON, [this](WPARAM id, LPARAM) -> LRESULT {
         OnNoIcon(TabIdOf(id));
         return 0;
     });
-    frame_.SetMessageHandler(P::WM_LUMOBA_GAMES_SEARCH, [this](WPARAM, LPARAM) -> LRESULT {
+    add(P::WM_LUMOBA_GAMES_SEARCH, [this](WPARAM, LPARAM) -> LRESULT {
         // The suggestion pop-up's selected game; there is none without it.
         GamesSearch(std::string());
         return 0;
@@ -59,48 +67,40 @@ void Core_MainFrame::InstallMessages() {
 }
 
 void Core_MainFrame::InstallPageCommands() {
+    MessageReceiver& receiver = frame_.Messages();
+    auto add = [&](WPARAM code, PageCommandHandler handler) {
+        messages_.push_back(receiver.OnPageCommand(code, std::move(handler)));
+    };
     auto text = [](std::string_view payload) { return ReportText(payload, kMaxAddressBytes); };
-    frame_.SetPageCommandHandler(P::CD_TITLE,
-                                 [this](std::uint64_t id, std::string_view payload) -> LRESULT {
-                                     OnTitle(TabIdOf(id), payload);
-                                     return 0;
-                                 });
-    frame_.SetPageCommandHandler(P::CD_ADDRESS,
-                                 [this](std::uint64_t id, std::string_view payload) -> LRESULT {
-                                     OnAddress(TabIdOf(id), payload, false);
-                                     return 0;
-                                 });
-    frame_.SetPageCommandHandler(P::CD_DOCUMENT_COMPLETE,
-                                 [this](std::uint64_t id, std::string_view payload) -> LRESULT {
-                                     OnAddress(TabIdOf(id), payload, true);
-                                     return 0;
-                                 });
-    frame_.SetPageCommandHandler(P::CD_ICON,
-                                 [this](std::uint64_t id, std::string_view payload) -> LRESULT {
-                                     OnIcon(TabIdOf(id), payload);
-                                     return 0;
-                                 });
-    frame_.SetPageCommandHandler(P::CD_LOADING_STARTED,
-                                 [this](std::uint64_t id, std::string_view) -> LRESULT {
-                                     OnLoading(TabIdOf(id), true);
-                                     return 0;
-                                 });
-    frame_.SetPageCommandHandler(P::CD_LOADING_FINISHED,
-                                 [this](std::uint64_t id, std::string_view) -> LRESULT {
-                                     OnLoading(TabIdOf(id), false);
-                                     return 0;
-                                 });
-    frame_.SetPageCommandHandler(
-        P::CD_NEW_TAB_ID,
+    add(P::CD_TITLE, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
+        OnTitle(TabIdOf(id), payload);
+        return 0;
+    });
+    add(P::CD_ADDRESS, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
+        OnAddress(TabIdOf(id), payload, false);
+        return 0;
+    });
+    add(P::CD_DOCUMENT_COMPLETE, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
+        OnAddress(TabIdOf(id), payload, true);
+        return 0;
+    });
+    add(P::CD_ICON, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
+        OnIcon(TabIdOf(id), payload);
+        return 0;
+    });
+    add(P::CD_LOADING_STARTED, [this](std::uint64_t id, std::string_view) -> LRESULT {
+        OnLoading(TabIdOf(id), true);
+        return 0;
+    });
+    add(P::CD_LOADING_FINISHED, [this](std::uint64_t id, std::string_view) -> LRESULT {
+        OnLoading(TabIdOf(id), false);
+        return 0;
+    });
+    add(P::CD_NEW_TAB_ID,
         [this](std::uint64_t id, std::string_view) -> LRESULT { return OnNewTabId(TabIdOf(id)); });
-    frame_.SetPageCommandHandler(P::CD_ADD_ZONE_TAB, [this](std::uint64_t, std::string_view) {
+    add(P::CD_ADD_ZONE_TAB, [this](std::uint64_t, std::string_view) {
         return static_cast<LRESULT>(AddZoneTab() ? 1 : 0);
     });
-    frame_.SetPageCommandHandler(P::CD_CALL_SELF,
-                                 [this](std::uint64_t, std::string_view payload) -> LRESULT {
-                                     OpenSiteRequest(payload);
-                                     return 0;
-                                 });
     // Sign-in and sign-out requests of pages are carried out by the home process.
     auto relay = [this, text](WPARAM code, bool whenLoggedIn) {
         return [this, text, code, whenLoggedIn](std::uint64_t, std::string_view payload) {
@@ -110,8 +110,8 @@ void Core_MainFrame::InstallPageCommands() {
             return LRESULT{0};
         };
     };
-    frame_.SetPageCommandHandler(P::CD_RELAY_LOGGED_OUT, relay(P::CD_WEB_LOGIN, false));
-    frame_.SetPageCommandHandler(P::CD_RELAY_LOGGED_IN, relay(P::CD_WEB_LOGOUT, true));
+    add(P::CD_RELAY_LOGGED_OUT, relay(P::CD_WEB_LOGIN, false));
+    add(P::CD_RELAY_LOGGED_IN, relay(P::CD_WEB_LOGOUT, true));
 }
 
 void Core_MainFrame::OnTitle(int id, std::string_view payload) {

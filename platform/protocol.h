@@ -3,7 +3,8 @@
 // windows of the tab processes, the bridge, the workers and the dialogs.
 //
 // These numbers are a wire contract between processes: never renumber an entry,
-// add new ones at the end of their group.
+// add new ones at the end of their group. What the main window receives (sender,
+// payload, reply rule, answer without an owner) is declared in message_table.h.
 #include <cstddef>
 #include <cstdint>
 

@@ -2,11 +2,10 @@
 
 namespace Lumoba::Utils {
 
-void FlushSettings(std::unique_ptr<CSettingPropertyTreeMgr>& store, const SettingsTable& live) {
-    if (!store) return;
-    auto path = store->Path();
-    CloseSettingsStore(store, live);
-    store = std::make_unique<CSettingPropertyTreeMgr>(std::move(path));
+bool FlushSettings(std::unique_ptr<CSettingPropertyTreeMgr>& store, const SettingsTable& live) {
+    if (!store) return false;
+    store->Table() = live;
+    return store->Save();
 }
 
 void CloseSettingsStore(std::unique_ptr<CSettingPropertyTreeMgr>& store,

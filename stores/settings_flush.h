@@ -7,10 +7,11 @@
 
 namespace Lumoba::Utils {
 
-// WM_LUMOBA_FLUSH_SETTINGS: copies `live` into the store and replaces the store by
-// a new one on the same path; destroying the old one writes the file. The live
-// table is untouched, so a failed write loses nothing.
-void FlushSettings(std::unique_ptr<CSettingPropertyTreeMgr>& store, const SettingsTable& live);
+// WM_LUMOBA_FLUSH_SETTINGS: copies `live` into the store and writes its file; true
+// when the file was written. The live table is untouched, so a failed write loses
+// nothing. False without a store.
+[[nodiscard]] bool FlushSettings(std::unique_ptr<CSettingPropertyTreeMgr>& store,
+                                 const SettingsTable& live);
 
 // Main window destruction: copies `live` into the store and destroys it, so that
 // the file holds the live settings.

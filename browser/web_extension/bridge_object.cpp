@@ -1,5 +1,7 @@
 #include "browser/web_extension/bridge_object.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
 #include "app/core_client_call.h"
@@ -22,10 +24,13 @@ constexpr std::string_view kRegistryKey = "Software\\Lumoba";
 constexpr std::string_view kFirstRunValue = "IsFirst";
 
 // "initSet": the main window writes the settings file, then the file is read.
-// When the frame does not answer (gone, or busy beyond the bus) the file holds
-// the last written settings, which is still the best answer the page can get.
+// When the frame could not write it (answer 0) or does not answer (gone, or busy
+// beyond the bus), the file holds the last written settings, which is still the
+// best answer the page can get.
 std::string ReadSettings(Platform::HWND frame) {
-    Platform::SendMessage(frame, P::WM_LUMOBA_FLUSH_SETTINGS, 0, 0);
+    if (Platform::SendMessage(frame, P::WM_LUMOBA_FLUSH_SETTINGS, 0, 0) != 1)
+        g_message("settings file not written by the main window; the page gets the last "
+                  "written settings");
     return Utils::ReadSettingsForPage(Platform::ProgramDataFolder() / "settings.xml",
                                       Utils::g_settingsTable);
 }

@@ -308,8 +308,32 @@ TEST_F(MainFrameTest, FlushWritesTheFileBeforeTheSenderContinues) {
                   seen = text.str();
                   return r;
               }),
-              0);
+              1);  // written
     EXPECT_NE(seen.find("<bPopConfirm>true</bPopConfirm>"), std::string::npos) << seen;
+}
+
+TEST_F(MainFrameTest, FlushThatCannotWriteAnswersZero) {
+    Open();
+    // A folder where the file belongs: the file cannot replace it.
+    const fs::path path = Utils::SettingsFilePath();
+    fs::remove(path);
+    fs::create_directories(path / "occupied");
+    Utils::PutSetting("bPopConfirm", true);
+    const auto hwnd = frame_->GetHwnd();
+    EXPECT_EQ(FromOtherThread([&] {
+                  return Platform::SendMessage(hwnd, Protocol::WM_LUMOBA_FLUSH_SETTINGS, 0, 0);
+              }),
+              0);
+    fs::remove_all(path);
+    // The live settings are kept: the next flush writes them.
+    EXPECT_EQ(FromOtherThread([&] {
+                  return Platform::SendMessage(hwnd, Protocol::WM_LUMOBA_FLUSH_SETTINGS, 0, 0);
+              }),
+              1);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("<bPopConfirm>true</bPopConfirm>"), std::string::npos);
 }
 
 TEST_F(MainFrameTest, AboutBoxShowsTheVersionItWasCreatedWith) {

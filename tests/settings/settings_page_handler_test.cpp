@@ -134,10 +134,12 @@ class SettingsPageHandlerTest : public ::testing::Test {
                                    std::string(static_cast<const char*>(cds->lpData), cds->cbData));
             return 0;
         });
-        Frame::InstallBridgeRequests(*frame_, Frame::SinglePageTabs([this] { return tab_; }));
+        bridge_ =
+            Frame::InstallBridgeRequests(*frame_, Frame::SinglePageTabs([this] { return tab_; }));
     }
 
     void TearDown() override {
+        bridge_ = {};
         frame_.reset();
         Platform::DestroyMessageWindow(tab_);
     }
@@ -159,6 +161,7 @@ class SettingsPageHandlerTest : public ::testing::Test {
 
     static inline std::string root_;
     std::unique_ptr<CMainFrame> frame_;
+    Frame::InstalledBridgeRequests bridge_;
     Platform::HWND tab_ = 0;
     std::vector<std::pair<Platform::WPARAM, std::string>> received_;
     std::vector<std::pair<std::string, int>> opened_;

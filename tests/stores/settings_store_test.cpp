@@ -250,7 +250,7 @@ TEST_F(SettingsStoreTest, FlushWritesTheLiveTableAndKeepsAStore) {
     auto store = std::make_unique<CSettingPropertyTreeMgr>(Settings());
     SettingsTable live = store->Table();
     PutSetting("bPopConfirm", true, live);
-    FlushSettings(store, live);
+    EXPECT_TRUE(FlushSettings(store, live));
     ASSERT_NE(store, nullptr);
     bool v = false;
     EXPECT_TRUE(GetSettingBool("bPopConfirm", v, store->Table()));
@@ -272,6 +272,37 @@ struct GetterCase {
 class SettingGetterTest : public ::testing::TestWithParam<GetterCase> {};
 
 // A getter reports a key of another kind as absent and leaves its out-value alone.
+TEST_F(SettingsStoreTest, FlushReportsAWriteThatFailed) {
+    SettingsTable live;
+    PutSetting("bPopConfirm", true, live);
+    struct Case {
+        const char* what;
+        bool withStore;
+        bool fileBlocked;  // a folder stands where the file belongs
+        bool written;
+    };
+    const Case cases[] = {
+        {"a store whose file can be written", true, false, true},
+        {"a store whose file cannot replace a folder", true, true, false},
+        {"no store", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Settings());
+        auto store = c.withStore ? std::make_unique<CSettingPropertyTreeMgr>(Settings()) : nullptr;
+        if (c.fileBlocked) std::filesystem::create_directories(Settings() / "occupied");
+        EXPECT_EQ(FlushSettings(store, live), c.written);
+        EXPECT_EQ(store != nullptr, c.withStore);
+        if (c.written) {
+            EXPECT_NE(ReadFile(Settings()).find("<bPopConfirm>true</bPopConfirm>"),
+                      std::string::npos);
+        }
+        std::filesystem::remove_all(Settings());
+        store.reset();  // (writes again where it can)
+    }
+    std::filesystem::remove_all(Settings());
+}
+
 TEST_P(SettingGetterTest, MatchesOnlyItsKind) {
     SettingsTable t{{"k", GetParam().stored}};
     bool b = false;

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/bridge_requests.h"
 #include "frame/core_main_frame.h"
 #include "frame/main_frame.h"
+#include "frame/message_receiver.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
@@ -325,6 +327,69 @@ TEST_F(DownloadBarTest, FinishedAndRunningDownloads) {
     ASSERT_NE(pixbuf, nullptr);
     EXPECT_TRUE(gdk_pixbuf_save(pixbuf, shot, "png", nullptr, nullptr));
     g_object_unref(pixbuf);
+}
+
+}  // namespace
+
+namespace {
+
+// The parts of the program own their messages alone: a second owner is refused
+// without disturbing the first, and an owner that goes frees its messages.
+TEST_F(DownloadBarTest, EachMessageHasOneOwner) {
+    Frame::BridgeTabs bridgeTabs;
+    bridgeTabs.tabWindow = [this](int id) { return tabs_->TabWindow(id); };
+    auto bridge = Frame::InstallBridgeRequests(*frame_, std::move(bridgeTabs));
+
+    struct Case {
+        const char* what;
+        std::function<void()> secondOwner;
+    };
+    const Case cases[] = {
+        {"a second download bar",
+         [&] { DownloadBar(*frame_, Frame::DownloadBarHooks{}).Install(); }},
+        {"a second bridge", [&] { (void)Frame::InstallBridgeRequests(*frame_, {}); }},
+        {"the tab registration",
+         [&] {
+             (void)frame_->Messages().OnMessage(
+                 P::WM_LUMOBA_REGISTER_TAB,
+                 [](Platform::WPARAM, Platform::LPARAM) { return Platform::LRESULT{0}; });
+         }},
+        {"the window's own sign-in",
+         [&] {
+             (void)frame_->Messages().OnPageCommand(
+                 P::CD_LOGIN_SUCCESS,
+                 [](std::uint64_t, std::string_view) { return Platform::LRESULT{0}; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(c.secondOwner(), Frame::MessageRegistrationError);
+    }
+    // The first owners still have their reports and clicks.
+    Started(1, "a.bin");
+    Done(1, true);
+    ASSERT_TRUE(RunUntil([&] { return bar_->Rows().size() == 1; }));
+    Click(0, "close");
+    EXPECT_TRUE(RunUntil([&] { return bar_->Rows().empty(); }));
+    EXPECT_TRUE(tabs_->IsRegistered(tab_));
+
+    // Owners that go free their messages: they get the declared answers and can
+    // be taken by the next owner.
+    const auto hwnd = frame_->GetHwnd();
+    bar_.reset();
+    Started(2, "b.bin");
+    bar_ = std::make_unique<DownloadBar>(*frame_, Frame::DownloadBarHooks{});
+    EXPECT_NO_THROW(bar_->Install());
+    EXPECT_TRUE(bar_->Rows().empty());
+    bar_.reset();
+    bridge = {};
+    tabs_.reset();
+    EXPECT_EQ(Platform::SendCopyData(hwnd, P::CD_NEW_TAB_ID, static_cast<std::uint64_t>(tab_), ""),
+              1);  // "not made"
+    const auto again = frame_->Messages().OnMessage(
+        P::WM_LUMOBA_REGISTER_TAB,
+        [](Platform::WPARAM, Platform::LPARAM) { return Platform::LRESULT{42}; });
+    EXPECT_EQ(Platform::SendMessage(hwnd, P::WM_LUMOBA_REGISTER_TAB, 0, 0), 42);
 }
 
 }  // namespace

@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "dialogs/c_status_text_dlg.h"
+#include "frame/bridge_requests.h"
 #include "frame/c_my_tab.h"
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "platform/bus_endpoint.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
@@ -825,6 +827,13 @@ TEST_F(TabManagerTest, ToolbarCommandsGoToTheCurrentTab) {
 
 TEST_F(TabManagerTest, SiteRequests) {
     Open();
+    // Site requests come through the script bridge, as in the program.
+    Frame::BridgeTabs bridgeTabs;
+    bridgeTabs.tabWindow = [this](int id) { return tabs_->TabWindow(id); };
+    bridgeTabs.broadcast = [this](Platform::WPARAM code, std::string_view payload) {
+        return tabs_->BroadcastToTabs(code, payload);
+    };
+    const auto bridge = Frame::InstallBridgeRequests(*frame_, std::move(bridgeTabs));
     const int a = OpenTab();
     Page(P::CD_CALL_SELF, a, R"({"site":"http://site.example/"})");
     EXPECT_EQ(starts_.back().second, "http://site.example/");
