@@ -28,7 +28,6 @@
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
-#include "platform/bus_endpoint.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
