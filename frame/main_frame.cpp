@@ -194,7 +194,6 @@ void CMainFrame::OnWindowInit() {
         if (!hooks_.startHomeTab(hwnd_, Service::ServiceUrl(Service::kHomePagePath)))
             std::fprintf(stderr, "main frame: the home tab did not start\n");
     }
-    // Later: the update notice is created hidden here.
     aboutVersion_ = InstalledVersion();
     if (aboutVersion_.empty()) aboutVersion_ = kFallbackVersion;
     try {
@@ -202,8 +201,6 @@ void CMainFrame::OnWindowInit() {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "main frame: About box: %s\n", e.what());
     }
-    // Later: the account folder, the shared-memory state and the remembered
-    // users are loaded here.
 }
 
 // ---- notifications ------------------------------------------------------------
@@ -399,7 +396,6 @@ bool CMainFrame::OnCloseRequest() {
 
 void CMainFrame::OnFinalMessage() {
     initialised_ = false;
-    // Later: the account folder is saved locally here when nobody is signed in.
     if (hooks_.closeAllTabs) hooks_.closeAllTabs();
     if (bossKey_) bossKey_->UnregisterBossKey();
     bossKey_.reset();

@@ -1,4 +1,5 @@
-// LumobaUpdate: the updater. For now an empty window that closes on request.
+// LumobaUpdate: the updater's window. It closes on SIGTERM or SIGINT and when the
+// user closes it.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 

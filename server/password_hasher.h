@@ -1,6 +1,6 @@
 #pragma once
 // Salted, slow password hashes (PBKDF2-HMAC-SHA256). The stored text names the
-// scheme and its work factor so that stronger settings can come later without
+// scheme and its work factor so that the settings can be made stronger without
 // breaking the hashes already stored: "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>".
 #include <optional>
 #include <string>
