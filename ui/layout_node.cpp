@@ -53,14 +53,12 @@ LayoutNode ParseLayoutText(std::string_view text, const std::string& origin) {
     std::unique_ptr<GMarkupParseContext, decltype(&g_markup_parse_context_free)> context(
         g_markup_parse_context_new(&parser, G_MARKUP_TREAT_CDATA_AS_TEXT, &state, nullptr),
         &g_markup_parse_context_free);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!g_markup_parse_context_parse(context.get(), text.data(), static_cast<gssize>(text.size()),
                                       &error) ||
         !g_markup_parse_context_end_parse(context.get(), &error)) {
-        std::string message =
-            "malformed layout file " + origin + ": " + (error ? error->message : "parse error");
-        if (error) g_error_free(error);
-        throw LayoutError(message);
+        throw LayoutError("malformed layout file " + origin + ": " +
+                          (error ? error->message : "parse error"));
     }
     if (state.document.children.size() != 1)
         throw LayoutError("layout file " + origin + " must have exactly one root element");
@@ -68,16 +66,11 @@ LayoutNode ParseLayoutText(std::string_view text, const std::string& origin) {
 }
 
 LayoutNode LoadLayoutFile(const std::string& path) {
-    gchar* contents = nullptr;
+    g_autofree gchar* contents = nullptr;
     gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-        std::string message =
-            "cannot read layout file " + path + ": " + (error ? error->message : "");
-        if (error) g_error_free(error);
-        throw LayoutError(message);
-    }
-    std::unique_ptr<gchar, decltype(&g_free)> owned(contents, &g_free);
+    g_autoptr(GError) error = nullptr;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, &error))
+        throw LayoutError("cannot read layout file " + path + ": " + (error ? error->message : ""));
     return ParseLayoutText(std::string_view(contents, length), path);
 }
 

@@ -127,8 +127,8 @@ AttributeStatus LinearLayout::SetAttribute(std::string_view name, std::string_vi
 
 void LinearLayout::LayoutChildren(const Rect& content) {
     std::vector<Control*> flow;
-    for (Control* c : items_)
-        if (!c->IsFloat() && c->IsOwnVisible()) flow.push_back(c);
+    for (const auto& c : items_)
+        if (!c->IsFloat() && c->IsOwnVisible()) flow.push_back(c.get());
     if (flow.empty()) return;
     const Axis axis = axis_;
     const Span box = ToSpan(content, axis);

@@ -203,7 +203,7 @@ void WindowImplBase::Create(GtkWindow* owner, std::string_view title, WindowKind
     g_signal_connect(surface_, "scroll-event", G_CALLBACK(scroll_cb), this);
     g_signal_connect(surface_, "query-tooltip", G_CALLBACK(query_tooltip_cb), this);
 
-    root_ = root.release();
+    root_ = std::move(root);
     root_->SetManager(this, nullptr);
     root_->DoInit();
     try {
@@ -222,19 +222,19 @@ void WindowImplBase::Create(GtkWindow* owner, std::string_view title, WindowKind
 void WindowImplBase::SendWindowInit() {
     if (windowInitSent_) return;
     windowInitSent_ = true;
-    SendNotify(root_, NotifyType::kWindowInit);
+    SendNotify(root_.get(), NotifyType::kWindowInit);
 }
 
 void WindowImplBase::EmbedIn(GtkFixed* parent) {
     if (!window_ || !surface_ || !parent || embeddedIn_) return;
-    g_object_ref(surface_);
+    // Held while it has no parent.
+    g_autoptr(GtkWidget) keep = GTK_WIDGET(g_object_ref(surface_));
     gtk_container_remove(GTK_CONTAINER(window_), surface_);
     gtk_widget_hide(surface_);
     gtk_widget_set_can_focus(surface_, FALSE);  // the parent window keeps the keyboard
     embeddedRect_ = {0, 0, std::max(1, initialSize_.cx), std::max(1, initialSize_.cy)};
     gtk_widget_set_size_request(surface_, embeddedRect_.Width(), embeddedRect_.Height());
     gtk_fixed_put(parent, surface_, 0, 0);
-    g_object_unref(surface_);
     embeddedIn_ = parent;
     embeddedDestroyHandler_ =
         g_signal_connect(surface_, "destroy", G_CALLBACK(embedded_surface_destroy_cb), this);
@@ -294,7 +294,7 @@ int WindowImplBase::ShowModal() {
     int result = -1;
     int* previousResult = modalResult_;
     modalResult_ = &result;
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    g_autoptr(GMainLoop) loop = g_main_loop_new(nullptr, FALSE);
     GMainLoop* previousLoop = modalLoop_;
     modalLoop_ = loop;
     gtk_window_set_modal(window_, TRUE);
@@ -302,7 +302,6 @@ int WindowImplBase::ShowModal() {
     // The window may be destroyed (and even deleted) while the loop runs; only
     // locals are used after it.
     if (modalResult_ == &result) g_main_loop_run(loop);
-    g_main_loop_unref(loop);
     (void)previousResult;
     (void)previousLoop;
     return result;
@@ -349,9 +348,10 @@ void WindowImplBase::TearDown() {
     for (auto& t : timers_) g_source_remove(t->source);
     timers_.clear();
     hot_ = capture_ = focus_ = nullptr;
-    Control* root = root_;
-    root_ = nullptr;
-    delete root;  // detaches native widgets while the surface still exists
+    // Destroyed with root_ already empty, and while the surface still exists
+    // (the controls detach their native widgets from it).
+    std::unique_ptr<Control> root = std::move(root_);
+    root.reset();
     natives_.clear();
     if (embeddedIn_ && surface_) {
         // The surface lives in another window's container: it goes with this window.
@@ -360,8 +360,6 @@ void WindowImplBase::TearDown() {
     }
     embeddedIn_ = nullptr;
     embeddedDestroyHandler_ = 0;
-    for (auto& [file, pixbuf] : images_)
-        if (pixbuf) g_object_unref(pixbuf);
     images_.clear();
     if (window_) g_object_set_data(G_OBJECT(window_), kWindowKey, nullptr);
     window_ = nullptr;
@@ -454,7 +452,9 @@ void WindowImplBase::UpdateShape() {
     }
     // A window shape works with and without a compositing manager: rows near the
     // top and bottom edges are shortened along an ellipse quadrant.
-    cairo_region_t* region = cairo_region_create();
+    std::unique_ptr<cairo_region_t, decltype(&cairo_region_destroy)> owned(cairo_region_create(),
+                                                                           cairo_region_destroy);
+    cairo_region_t* region = owned.get();
     cairo_rectangle_int_t middle{0, ry, w, h - 2 * ry};
     cairo_region_union_rectangle(region, &middle);
     for (int i = 0; i < ry; ++i) {
@@ -466,7 +466,6 @@ void WindowImplBase::UpdateShape() {
         cairo_region_union_rectangle(region, &bottom);
     }
     gtk_widget_shape_combine_region(GTK_WIDGET(window_), region);
-    cairo_region_destroy(region);
 }
 
 void WindowImplBase::LayoutNow() {
@@ -512,7 +511,7 @@ void WindowImplBase::OnSurfaceAllocate(int width, int height) {
 // ---- controls ------------------------------------------------------------------
 
 Control* WindowImplBase::FindControl(std::string_view name) const {
-    return FindByName(root_, name);
+    return FindByName(root_.get(), name);
 }
 
 Control* WindowImplBase::FindControl(Point pt) const {
@@ -689,7 +688,7 @@ void WindowImplBase::CollectFocusable(Control* c, std::vector<Control*>& out) co
 
 void WindowImplBase::FocusNext(bool forward) {
     std::vector<Control*> all;
-    CollectFocusable(root_, all);
+    CollectFocusable(root_.get(), all);
     if (all.empty()) return;
     auto it = std::find(all.begin(), all.end(), focus_);
     std::size_t index = 0;
@@ -720,23 +719,22 @@ std::filesystem::path WindowImplBase::ResolveSkinFile(const std::string& file) c
 
 GdkPixbuf* WindowImplBase::GetImage(const std::string& file) {
     auto it = images_.find(file);
-    if (it != images_.end()) return it->second;
+    if (it != images_.end()) return it->second.get();
     const std::string path = ResolveSkinFile(file).string();
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-    if (!pixbuf) {
+    if (!pixbuf)
         g_warning("window \"%s\": cannot load image %s: %s", GetWindowClassName().c_str(),
                   path.c_str(), error ? error->message : "");
-        if (error) g_error_free(error);
-    }
-    images_[file] = pixbuf;
+    // A failure is cached too, so it is logged once.
+    images_.emplace(file,
+                    std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>(pixbuf, g_object_unref));
     return pixbuf;
 }
 
 void WindowImplBase::RemoveImage(const std::string& file) {
     auto it = images_.find(file);
     if (it == images_.end()) return;
-    if (it->second) g_object_unref(it->second);
     images_.erase(it);
     if (surface_) gtk_widget_queue_draw(surface_);
 }
@@ -799,9 +797,9 @@ void WindowImplBase::UpdateCursor(Control* c, Point pt) {
         name = e.cursor;
     }
     GdkWindow* gw = gtk_widget_get_window(surface_);
-    GdkCursor* cursor = name ? gdk_cursor_new_from_name(gdk_window_get_display(gw), name) : nullptr;
+    g_autoptr(GdkCursor) cursor =
+        name ? gdk_cursor_new_from_name(gdk_window_get_display(gw), name) : nullptr;
     gdk_window_set_cursor(gw, cursor);
-    if (cursor) g_object_unref(cursor);
 }
 
 bool WindowImplBase::HandleFrameButton(GdkEventButton* ev, Control* target) {
@@ -962,7 +960,7 @@ gboolean WindowImplBase::key_press_cb(GtkWidget*, GdkEventKey* ev, gpointer self
         case GDK_KEY_Return:
         case GDK_KEY_KP_Enter:
         case GDK_KEY_ISO_Enter:
-            w->SendNotify(w->focus_ ? w->focus_ : w->root_, NotifyType::kReturn);
+            w->SendNotify(w->focus_ ? w->focus_ : w->root_.get(), NotifyType::kReturn);
             return TRUE;
         case GDK_KEY_Tab:
         case GDK_KEY_ISO_Left_Tab:

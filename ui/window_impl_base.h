@@ -149,7 +149,7 @@ class WindowImplBase {
     void LayoutNow();
 
     // ---- controls -------------------------------------------------------------
-    Control* GetRoot() const { return root_; }
+    Control* GetRoot() const { return root_.get(); }
     Control* FindControl(std::string_view name) const;
     Control* FindControl(Point pt) const;
     template <typename T>
@@ -281,14 +281,14 @@ class WindowImplBase {
     Rect embeddedRect_;
     std::vector<gulong> windowHandlers_;
     std::vector<gulong> surfaceHandlers_;
-    Control* root_ = nullptr;
+    std::unique_ptr<Control> root_;
     Control* hot_ = nullptr;
     Control* capture_ = nullptr;
     Control* focus_ = nullptr;
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<Subscription> subscriptions_;
     int nextSubscription_ = 1;
-    std::map<std::string, GdkPixbuf*> images_;
+    std::map<std::string, std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>> images_;
     std::map<int, Font> fonts_;
     std::string defaultFont_ = "Noto Sans CJK SC 12px";
     Size initialSize_{400, 300};
