@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
@@ -94,9 +95,11 @@ void Animation::Stop() {
 gboolean Animation::tick_cb(gpointer self) {
     auto* a = static_cast<Animation*>(self);
     a->timer_ = 0;
-    gdk_pixbuf_animation_iter_advance(a->iter_.get(), nullptr);
-    a->Invalidate();
-    a->Schedule();
+    GuardCallback("Animation::tick_cb", [a] {
+        gdk_pixbuf_animation_iter_advance(a->iter_.get(), nullptr);
+        a->Invalidate();
+        a->Schedule();
+    });
     return G_SOURCE_REMOVE;
 }
 

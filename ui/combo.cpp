@@ -1,6 +1,7 @@
 #include "ui/combo.h"
 
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/notification.h"
 
 namespace Lumoba::UI {
@@ -64,11 +65,14 @@ std::string Combo::GetItemText(int index) const {
 }
 
 void Combo::changed_cb(GtkComboBox* box, gpointer self) {
-    auto* combo = static_cast<Combo*>(self);
-    const int old = combo->current_;
-    combo->current_ = gtk_combo_box_get_active(box);
-    if (!combo->settingSel_ && old != combo->current_)
-        combo->Notify(NotifyType::kItemSelect, static_cast<std::uint64_t>(combo->current_), old);
+    GuardCallback("Combo::changed_cb", [box, self] {
+        auto* combo = static_cast<Combo*>(self);
+        const int old = combo->current_;
+        combo->current_ = gtk_combo_box_get_active(box);
+        if (!combo->settingSel_ && old != combo->current_)
+            combo->Notify(NotifyType::kItemSelect, static_cast<std::uint64_t>(combo->current_),
+                          old);
+    });
 }
 
 }  // namespace Lumoba::UI

@@ -1,6 +1,7 @@
 #include "ui/edit.h"
 
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
@@ -117,26 +118,33 @@ void Edit::DoEvent(UIEvent& event) {
 }
 
 void Edit::changed_cb(GtkEditable*, gpointer self) {
-    auto* edit = static_cast<Edit*>(self);
-    edit->text_ = gtk_entry_get_text(edit->entry_.get());
-    if (!edit->settingText_) edit->Notify(NotifyType::kTextChanged);
+    GuardCallback("Edit::changed_cb", [self] {
+        auto* edit = static_cast<Edit*>(self);
+        edit->text_ = gtk_entry_get_text(edit->entry_.get());
+        if (!edit->settingText_) edit->Notify(NotifyType::kTextChanged);
+    });
 }
 
 void Edit::activate_cb(GtkEntry*, gpointer self) {
-    static_cast<Edit*>(self)->Notify(NotifyType::kReturn);
+    GuardCallback("Edit::activate_cb",
+                  [self] { static_cast<Edit*>(self)->Notify(NotifyType::kReturn); });
 }
 
 gboolean Edit::focus_in_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
-    auto* edit = static_cast<Edit*>(self);
-    if (edit->GetManager() && edit->GetManager()->GetFocus() != edit)
-        edit->GetManager()->SetFocus(edit);
+    GuardCallback("Edit::focus_in_cb", [self] {
+        auto* edit = static_cast<Edit*>(self);
+        if (edit->GetManager() && edit->GetManager()->GetFocus() != edit)
+            edit->GetManager()->SetFocus(edit);
+    });
     return FALSE;
 }
 
 gboolean Edit::focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
-    auto* edit = static_cast<Edit*>(self);
-    if (edit->GetManager() && edit->GetManager()->GetFocus() == edit)
-        edit->GetManager()->SetFocus(nullptr);
+    GuardCallback("Edit::focus_out_cb", [self] {
+        auto* edit = static_cast<Edit*>(self);
+        if (edit->GetManager() && edit->GetManager()->GetFocus() == edit)
+            edit->GetManager()->SetFocus(nullptr);
+    });
     return FALSE;
 }
 

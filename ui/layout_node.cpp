@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/layout_error.h"
 
 namespace Lumoba::UI {
@@ -16,17 +17,24 @@ struct ParseState {
 };
 
 void start_element_cb(GMarkupParseContext* context, const gchar* name, const gchar** names,
-                      const gchar** values, gpointer user, GError** /*error*/) {
-    auto* state = static_cast<ParseState*>(user);
-    LayoutNode node;
-    node.tag = name;
-    int line = 0;
-    g_markup_parse_context_get_position(context, &line, nullptr);
-    node.line = line;
-    for (int i = 0; names[i]; ++i) node.attributes.emplace_back(names[i], values[i]);
-    LayoutNode* parent = state->stack.back();
-    parent->children.push_back(std::move(node));
-    state->stack.push_back(&parent->children.back());
+                      const gchar** values, gpointer user, GError** error) {
+    const bool read = GuardCallback("layout start_element_cb", [&] {
+        auto* state = static_cast<ParseState*>(user);
+        LayoutNode node;
+        node.tag = name;
+        int line = 0;
+        g_markup_parse_context_get_position(context, &line, nullptr);
+        node.line = line;
+        for (int i = 0; names[i]; ++i) node.attributes.emplace_back(names[i], values[i]);
+        LayoutNode* parent = state->stack.back();
+        parent->children.push_back(std::move(node));
+        state->stack.push_back(&parent->children.back());
+    });
+    // The parse stops with an error rather than going on with a tree that
+    // misses the element.
+    if (!read)
+        g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_INVALID_CONTENT,
+                    "element <%s> could not be stored", name);
 }
 
 void end_element_cb(GMarkupParseContext*, const gchar*, gpointer user, GError**) {

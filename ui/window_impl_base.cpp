@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/container.h"
 #include "ui/layout_builder.h"
 #include "ui/window_surface.h"
@@ -241,12 +242,14 @@ void WindowImplBase::EmbedIn(GtkFixed* parent) {
 }
 
 void WindowImplBase::embedded_surface_destroy_cb(GtkWidget*, gpointer self) {
-    // The parent went away with the surface: the window ends too.
-    auto* w = static_cast<WindowImplBase*>(self);
-    w->embeddedDestroyHandler_ = 0;
-    w->embeddedIn_ = nullptr;
-    w->surface_ = nullptr;
-    if (w->window_) gtk_widget_destroy(GTK_WIDGET(w->window_));
+    GuardCallback("WindowImplBase::embedded_surface_destroy_cb", [&] {
+        // The parent went away with the surface: the window ends too.
+        auto* w = static_cast<WindowImplBase*>(self);
+        w->embeddedDestroyHandler_ = 0;
+        w->embeddedIn_ = nullptr;
+        w->surface_ = nullptr;
+        if (w->window_) gtk_widget_destroy(GTK_WIDGET(w->window_));
+    });
 }
 
 void WindowImplBase::RaiseEmbedded() {
@@ -316,7 +319,7 @@ void WindowImplBase::Close(int code) {
 gboolean WindowImplBase::close_idle_cb(gpointer self) {
     auto* w = static_cast<WindowImplBase*>(self);
     w->closeIdle_ = 0;
-    w->DestroyNow();
+    GuardCallback("WindowImplBase::close_idle_cb", [w] { w->DestroyNow(); });
     return G_SOURCE_REMOVE;
 }
 
@@ -329,7 +332,7 @@ void WindowImplBase::DestroyNow() {
 }
 
 void WindowImplBase::destroy_cb(GtkWidget*, gpointer self) {
-    static_cast<WindowImplBase*>(self)->HandleDestroy();
+    GuardCallback("WindowImplBase::destroy_cb", [&] { static_cast<WindowImplBase*>(self)->HandleDestroy(); });
 }
 
 void WindowImplBase::HandleDestroy() {
@@ -484,7 +487,8 @@ void WindowImplBase::LayoutNow() {
 }
 
 void WindowImplBase::surface_allocate_cb(gpointer self, int width, int height) {
-    static_cast<WindowImplBase*>(self)->OnSurfaceAllocate(width, height);
+    GuardCallback("WindowImplBase::surface_allocate_cb",
+                  [&] { static_cast<WindowImplBase*>(self)->OnSurfaceAllocate(width, height); });
 }
 
 void WindowImplBase::OnSurfaceAllocate(int width, int height) {
@@ -641,12 +645,15 @@ gboolean WindowImplBase::timer_cb(gpointer data) {
     auto* timer = static_cast<Timer*>(data);
     WindowImplBase* owner = timer->owner;
     const guint source = timer->source;
-    UIEvent event;
-    event.type = UIEventType::Timer;
-    event.sender = timer->control;
-    event.timerId = timer->id;
-    timer->control->DoEvent(event);
-    // The handler may have killed this timer (freeing `timer`).
+    GuardCallback("WindowImplBase::timer_cb", [timer] {
+        UIEvent event;
+        event.type = UIEventType::Timer;
+        event.sender = timer->control;
+        event.timerId = timer->id;
+        timer->control->DoEvent(event);
+    });
+    // The handler may have killed this timer (freeing `timer`), also when it
+    // threw.
     for (const auto& t : owner->timers_)
         if (t->source == source) return G_SOURCE_CONTINUE;
     return G_SOURCE_REMOVE;
@@ -837,205 +844,231 @@ bool WindowImplBase::HandleFrameButton(GdkEventButton* ev, Control* target) {
 }
 
 gboolean WindowImplBase::button_press_cb(GtkWidget*, GdkEventButton* ev, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    if (!w->root_ || ev->type == GDK_3BUTTON_PRESS) return TRUE;
-    const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
-    Control* target = w->FindControl(pt);
-    if (w->HandleFrameButton(ev, target)) return TRUE;
-    if (!target) return TRUE;
-    UIEvent e;
-    e.sender = target;
-    e.pt = pt;
-    e.modifiers = Modifiers(ev->state);
-    if (ev->button == 1) {
-        if (ev->type == GDK_2BUTTON_PRESS) {
-            e.type = UIEventType::DblClick;
+    return GuardCallback("WindowImplBase::button_press_cb", TRUE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        if (!w->root_ || ev->type == GDK_3BUTTON_PRESS) return TRUE;
+        const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
+        Control* target = w->FindControl(pt);
+        if (w->HandleFrameButton(ev, target)) return TRUE;
+        if (!target) return TRUE;
+        UIEvent e;
+        e.sender = target;
+        e.pt = pt;
+        e.modifiers = Modifiers(ev->state);
+        if (ev->button == 1) {
+            if (ev->type == GDK_2BUTTON_PRESS) {
+                e.type = UIEventType::DblClick;
+                target->DoEvent(e);
+                return TRUE;
+            }
+            if (target->IsFocusable())
+                w->SetFocus(target);
+            else if (w->focus_ && w->focus_->GetNativeWidget())
+                w->SetFocus(nullptr);
+            if (!w->root_) return TRUE;
+            target = w->FindControl(pt);  // focus handlers may have changed the tree
+            if (!target) return TRUE;
+            w->capture_ = target;
+            e.sender = target;
+            e.type = UIEventType::ButtonDown;
             target->DoEvent(e);
-            return TRUE;
+        } else if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS) {
+            e.type = UIEventType::RightButtonDown;
+            target->DoEvent(e);
+            if (!w->root_) return TRUE;
+            target = w->FindControl(pt);
+            if (!target) return TRUE;
+            e.sender = target;
+            e.type = UIEventType::ContextMenu;
+            target->DoEvent(e);
+            if (w->FindControl(pt) == target) w->SendNotify(target, NotifyType::kMenu, pt.x, pt.y);
         }
-        if (target->IsFocusable())
-            w->SetFocus(target);
-        else if (w->focus_ && w->focus_->GetNativeWidget())
-            w->SetFocus(nullptr);
-        if (!w->root_) return TRUE;
-        target = w->FindControl(pt);  // focus handlers may have changed the tree
-        if (!target) return TRUE;
-        w->capture_ = target;
-        e.sender = target;
-        e.type = UIEventType::ButtonDown;
-        target->DoEvent(e);
-    } else if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS) {
-        e.type = UIEventType::RightButtonDown;
-        target->DoEvent(e);
-        if (!w->root_) return TRUE;
-        target = w->FindControl(pt);
-        if (!target) return TRUE;
-        e.sender = target;
-        e.type = UIEventType::ContextMenu;
-        target->DoEvent(e);
-        if (w->FindControl(pt) == target) w->SendNotify(target, NotifyType::kMenu, pt.x, pt.y);
-    }
-    return TRUE;
+        return TRUE;
+    });
 }
 
 gboolean WindowImplBase::button_release_cb(GtkWidget*, GdkEventButton* ev, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    if (ev->button != 1 || !w->capture_) return TRUE;
-    Control* target = w->capture_;
-    w->capture_ = nullptr;
-    UIEvent e;
-    e.type = UIEventType::ButtonUp;
-    e.sender = target;
-    e.pt = {static_cast<int>(ev->x), static_cast<int>(ev->y)};
-    e.modifiers = Modifiers(ev->state);
-    target->DoEvent(e);
-    return TRUE;
+    return GuardCallback("WindowImplBase::button_release_cb", TRUE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        if (ev->button != 1 || !w->capture_) return TRUE;
+        Control* target = w->capture_;
+        w->capture_ = nullptr;
+        UIEvent e;
+        e.type = UIEventType::ButtonUp;
+        e.sender = target;
+        e.pt = {static_cast<int>(ev->x), static_cast<int>(ev->y)};
+        e.modifiers = Modifiers(ev->state);
+        target->DoEvent(e);
+        return TRUE;
+    });
 }
 
 gboolean WindowImplBase::motion_cb(GtkWidget*, GdkEventMotion* ev, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    if (!w->root_) return TRUE;
-    const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
-    UIEvent e;
-    e.type = UIEventType::MouseMove;
-    e.pt = pt;
-    e.modifiers = Modifiers(ev->state);
-    if (w->capture_) {
-        e.sender = w->capture_;
-        w->capture_->DoEvent(e);
-        if (w->capture_) w->UpdateCursor(w->capture_, pt);
+    return GuardCallback("WindowImplBase::motion_cb", TRUE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        if (!w->root_) return TRUE;
+        const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
+        UIEvent e;
+        e.type = UIEventType::MouseMove;
+        e.pt = pt;
+        e.modifiers = Modifiers(ev->state);
+        if (w->capture_) {
+            e.sender = w->capture_;
+            w->capture_->DoEvent(e);
+            if (w->capture_) w->UpdateCursor(w->capture_, pt);
+            return TRUE;
+        }
+        Control* target = w->FindControl(pt);
+        w->SetHot(target, pt);
+        w->UpdateCursor(w->hot_, pt);
+        if (w->hot_) {
+            e.sender = w->hot_;
+            w->hot_->DoEvent(e);
+        }
         return TRUE;
-    }
-    Control* target = w->FindControl(pt);
-    w->SetHot(target, pt);
-    w->UpdateCursor(w->hot_, pt);
-    if (w->hot_) {
-        e.sender = w->hot_;
-        w->hot_->DoEvent(e);
-    }
-    return TRUE;
+    });
 }
 
 gboolean WindowImplBase::leave_cb(GtkWidget*, GdkEventCrossing* ev, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    // Crossing into a native child is not leaving the window.
-    if (ev->detail == GDK_NOTIFY_INFERIOR) return FALSE;
-    if (!w->capture_) w->SetHot(nullptr, {static_cast<int>(ev->x), static_cast<int>(ev->y)});
-    return FALSE;
+    return GuardCallback("WindowImplBase::leave_cb", FALSE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        // Crossing into a native child is not leaving the window.
+        if (ev->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+        if (!w->capture_) w->SetHot(nullptr, {static_cast<int>(ev->x), static_cast<int>(ev->y)});
+        return FALSE;
+    });
 }
 
 gboolean WindowImplBase::surface_enter_cb(GtkWidget*, GdkEventCrossing*, gpointer) { return FALSE; }
 
 gboolean WindowImplBase::scroll_cb(GtkWidget*, GdkEventScroll* ev, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    int direction = -1;
-    if (ev->direction == GDK_SCROLL_UP)
-        direction = 0;
-    else if (ev->direction == GDK_SCROLL_DOWN)
-        direction = 1;
-    else if (ev->direction == GDK_SCROLL_SMOOTH)
-        direction = ev->delta_y > 0 ? 1 : ev->delta_y < 0 ? 0 : -1;
-    if (direction < 0) return TRUE;
-    const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
-    Control* target = w->FindControl(pt);
-    if (!target) return TRUE;
-    UIEvent e;
-    e.type = UIEventType::ScrollWheel;
-    e.sender = target;
-    e.pt = pt;
-    e.wheel = direction;
-    e.modifiers = Modifiers(ev->state);
-    target->DoEvent(e);
-    return TRUE;
+    return GuardCallback("WindowImplBase::scroll_cb", TRUE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        int direction = -1;
+        if (ev->direction == GDK_SCROLL_UP)
+            direction = 0;
+        else if (ev->direction == GDK_SCROLL_DOWN)
+            direction = 1;
+        else if (ev->direction == GDK_SCROLL_SMOOTH)
+            direction = ev->delta_y > 0 ? 1 : ev->delta_y < 0 ? 0 : -1;
+        if (direction < 0) return TRUE;
+        const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
+        Control* target = w->FindControl(pt);
+        if (!target) return TRUE;
+        UIEvent e;
+        e.type = UIEventType::ScrollWheel;
+        e.sender = target;
+        e.pt = pt;
+        e.wheel = direction;
+        e.modifiers = Modifiers(ev->state);
+        target->DoEvent(e);
+        return TRUE;
+    });
 }
 
 gboolean WindowImplBase::key_press_cb(GtkWidget*, GdkEventKey* ev, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    if (w->PreTranslateKey(ev)) return TRUE;
-    if (!w->window_ || !w->root_) return TRUE;
-    GtkWidget* focusWidget = gtk_window_get_focus(w->window_);
-    const bool nativeFocus = focusWidget && focusWidget != w->surface_;
-    if (nativeFocus) return FALSE;  // the native widget (an edit) handles its keys
-    switch (ev->keyval) {
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_ISO_Enter:
-            w->SendNotify(w->focus_ ? w->focus_ : w->root_.get(), NotifyType::kReturn);
+    return GuardCallback("WindowImplBase::key_press_cb", FALSE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        if (w->PreTranslateKey(ev)) return TRUE;
+        if (!w->window_ || !w->root_) return TRUE;
+        GtkWidget* focusWidget = gtk_window_get_focus(w->window_);
+        const bool nativeFocus = focusWidget && focusWidget != w->surface_;
+        if (nativeFocus) return FALSE;  // the native widget (an edit) handles its keys
+        switch (ev->keyval) {
+            case GDK_KEY_Return:
+            case GDK_KEY_KP_Enter:
+            case GDK_KEY_ISO_Enter:
+                w->SendNotify(w->focus_ ? w->focus_ : w->root_.get(), NotifyType::kReturn);
+                return TRUE;
+            case GDK_KEY_Tab:
+            case GDK_KEY_ISO_Left_Tab:
+                w->FocusNext(!(ev->state & GDK_SHIFT_MASK) && ev->keyval != GDK_KEY_ISO_Left_Tab);
+                return TRUE;
+            default:
+                break;
+        }
+        if (w->focus_) {
+            UIEvent e;
+            e.type = UIEventType::KeyDown;
+            e.sender = w->focus_;
+            e.key = ev->keyval;
+            e.modifiers = Modifiers(ev->state);
+            w->focus_->DoEvent(e);
             return TRUE;
-        case GDK_KEY_Tab:
-        case GDK_KEY_ISO_Left_Tab:
-            w->FocusNext(!(ev->state & GDK_SHIFT_MASK) && ev->keyval != GDK_KEY_ISO_Left_Tab);
-            return TRUE;
-        default:
-            break;
-    }
-    if (w->focus_) {
-        UIEvent e;
-        e.type = UIEventType::KeyDown;
-        e.sender = w->focus_;
-        e.key = ev->keyval;
-        e.modifiers = Modifiers(ev->state);
-        w->focus_->DoEvent(e);
-        return TRUE;
-    }
-    return FALSE;
+        }
+        return FALSE;
+    });
 }
 
 gboolean WindowImplBase::delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<WindowImplBase*>(self)->RequestClose();
-    return TRUE;  // the window goes (if at all) through Close
+    return GuardCallback("WindowImplBase::delete_cb", TRUE, [&]() -> gboolean {
+        static_cast<WindowImplBase*>(self)->RequestClose();
+        return TRUE;  // the window goes (if at all) through Close
+    });
 }
 
 gboolean WindowImplBase::state_cb(GtkWidget*, GdkEventWindowState* ev, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    const bool zoomed = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
-    if (zoomed != w->zoomed_) {
-        w->zoomed_ = zoomed;
-        w->UpdateShape();
-        w->OnZoomChanged(zoomed);
-    }
-    return FALSE;
+    return GuardCallback("WindowImplBase::state_cb", FALSE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        const bool zoomed = (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        if (zoomed != w->zoomed_) {
+            w->zoomed_ = zoomed;
+            w->UpdateShape();
+            w->OnZoomChanged(zoomed);
+        }
+        return FALSE;
+    });
 }
 
 gboolean WindowImplBase::focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
-    static_cast<WindowImplBase*>(self)->OnKillFocus();
-    return FALSE;
+    return GuardCallback("WindowImplBase::focus_out_cb", FALSE, [&]() -> gboolean {
+        static_cast<WindowImplBase*>(self)->OnKillFocus();
+        return FALSE;
+    });
 }
 
 gboolean WindowImplBase::configure_cb(GtkWidget*, GdkEventConfigure*, gpointer self) {
-    static_cast<WindowImplBase*>(self)->UpdateShape();
-    return FALSE;
+    return GuardCallback("WindowImplBase::configure_cb", FALSE, [&]() -> gboolean {
+        static_cast<WindowImplBase*>(self)->UpdateShape();
+        return FALSE;
+    });
 }
 
 gboolean WindowImplBase::query_tooltip_cb(GtkWidget*, gint x, gint y, gboolean, GtkTooltip* tip,
                                           gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    for (Control* c = w->FindControl(Point{x, y}); c; c = c->GetParent()) {
-        if (c->GetToolTip().empty()) continue;
-        gtk_tooltip_set_text(tip, c->GetToolTip().c_str());
-        const Rect& r = c->GetPos();
-        GdkRectangle area{r.left, r.top, r.Width(), r.Height()};
-        gtk_tooltip_set_tip_area(tip, &area);
-        return TRUE;
-    }
-    return FALSE;
+    return GuardCallback("WindowImplBase::query_tooltip_cb", FALSE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        for (Control* c = w->FindControl(Point{x, y}); c; c = c->GetParent()) {
+            if (c->GetToolTip().empty()) continue;
+            gtk_tooltip_set_text(tip, c->GetToolTip().c_str());
+            const Rect& r = c->GetPos();
+            GdkRectangle area{r.left, r.top, r.Width(), r.Height()};
+            gtk_tooltip_set_tip_area(tip, &area);
+            return TRUE;
+        }
+        return FALSE;
+    });
 }
 
 gboolean WindowImplBase::draw_cb(GtkWidget*, cairo_t* cr, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    if (!w->root_) return FALSE;
-    double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    const Rect clip{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 + 0.999),
-                    static_cast<int>(y2 + 0.999)};
-    w->root_->DoPaint(cr, clip);
-    return FALSE;  // the native children are drawn next
+    return GuardCallback("WindowImplBase::draw_cb", FALSE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        if (!w->root_) return FALSE;
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        const Rect clip{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2 + 0.999),
+                        static_cast<int>(y2 + 0.999)};
+        w->root_->DoPaint(cr, clip);
+        return FALSE;  // the native children are drawn next
+    });
 }
 
 gboolean WindowImplBase::draw_after_cb(GtkWidget*, cairo_t* cr, gpointer self) {
-    auto* w = static_cast<WindowImplBase*>(self);
-    if (w->root_) w->root_->DoPostPaint(cr);
-    return FALSE;
+    return GuardCallback("WindowImplBase::draw_after_cb", FALSE, [&]() -> gboolean {
+        auto* w = static_cast<WindowImplBase*>(self);
+        if (w->root_) w->root_->DoPostPaint(cr);
+        return FALSE;
+    });
 }
 
 }  // namespace Lumoba::UI
