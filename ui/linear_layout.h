@@ -82,8 +82,9 @@ class LinearLayout : public Container {
 
 // Splits `total` among stretching items with the given limits; fixed items are
 // not passed.
-std::vector<int> DistributeStretch(int total, const std::vector<std::pair<int, int>>& limits);
+[[nodiscard]] std::vector<int> DistributeStretch(int total,
+                                                 const std::vector<std::pair<int, int>>& limits);
 // Reads "left/center/right" or "top/vcenter/center/bottom".
-std::optional<Align> ParseAlign(std::string_view value);
+[[nodiscard]] std::optional<Align> ParseAlign(std::string_view value);
 
 }  // namespace Lumoba::UI
