@@ -15,6 +15,16 @@ namespace {
 
 unsigned Modifiers(guint state) { return state & gtk_accelerator_get_default_mod_mask(); }
 
+// An event for `sender` at `pt`, with the keyboard modifiers of `state`.
+UIEvent MakeEvent(UIEventType type, Control* sender, Point pt = {}, guint state = 0) {
+    UIEvent e;
+    e.type = type;
+    e.sender = sender;
+    e.pt = pt;
+    e.modifiers = Modifiers(state);
+    return e;
+}
+
 }  // namespace
 
 void WindowImplBase::SetFocus(Control* control) {
@@ -23,18 +33,14 @@ void WindowImplBase::SetFocus(Control* control) {
     Control* old = focus_;
     focus_ = control;
     if (old) {
-        UIEvent e;
-        e.type = UIEventType::KillFocus;
-        e.sender = old;
+        UIEvent e = MakeEvent(UIEventType::KillFocus, old);
         old->DoEvent(e);
         SendNotify(old, NotifyType::kKillFocus);
     }
     if (focus_ != control) return;  // a handler moved the focus meanwhile
     if (control) {
         if (!control->GetNativeWidget() && surface_) gtk_widget_grab_focus(surface_);
-        UIEvent e;
-        e.type = UIEventType::SetFocus;
-        e.sender = control;
+        UIEvent e = MakeEvent(UIEventType::SetFocus, control);
         control->DoEvent(e);
         SendNotify(control, NotifyType::kSetFocus);
     } else if (surface_) {
@@ -69,17 +75,11 @@ void WindowImplBase::SetHot(Control* c, Point pt) {
     Control* old = hot_;
     hot_ = c;
     if (old) {
-        UIEvent e;
-        e.type = UIEventType::MouseLeave;
-        e.sender = old;
-        e.pt = pt;
+        UIEvent e = MakeEvent(UIEventType::MouseLeave, old, pt);
         old->DoEvent(e);
     }
     if (c && hot_ == c) {
-        UIEvent e;
-        e.type = UIEventType::MouseEnter;
-        e.sender = c;
-        e.pt = pt;
+        UIEvent e = MakeEvent(UIEventType::MouseEnter, c, pt);
         c->DoEvent(e);
     }
 }
@@ -102,10 +102,7 @@ void WindowImplBase::UpdateCursor(Control* c, Point pt) {
             name = t ? "n-resize" : "s-resize";
     }
     if (!name && c) {
-        UIEvent e;
-        e.type = UIEventType::SetCursor;
-        e.sender = c;
-        e.pt = pt;
+        UIEvent e = MakeEvent(UIEventType::SetCursor, c, pt);
         c->DoEvent(e);
         name = e.cursor;
     }
@@ -157,10 +154,7 @@ gboolean WindowImplBase::button_press_cb(GtkWidget*, GdkEventButton* ev, gpointe
         Control* target = w->FindControl(pt);
         if (w->HandleFrameButton(ev, target)) return TRUE;
         if (!target) return TRUE;
-        UIEvent e;
-        e.sender = target;
-        e.pt = pt;
-        e.modifiers = Modifiers(ev->state);
+        UIEvent e = MakeEvent(UIEventType::ButtonDown, target, pt, ev->state);
         if (ev->button == 1) {
             if (ev->type == GDK_2BUTTON_PRESS) {
                 e.type = UIEventType::DblClick;
@@ -199,11 +193,8 @@ gboolean WindowImplBase::button_release_cb(GtkWidget*, GdkEventButton* ev, gpoin
         if (ev->button != 1 || !w->capture_) return TRUE;
         Control* target = w->capture_;
         w->capture_ = nullptr;
-        UIEvent e;
-        e.type = UIEventType::ButtonUp;
-        e.sender = target;
-        e.pt = {static_cast<int>(ev->x), static_cast<int>(ev->y)};
-        e.modifiers = Modifiers(ev->state);
+        UIEvent e = MakeEvent(UIEventType::ButtonUp, target,
+                              {static_cast<int>(ev->x), static_cast<int>(ev->y)}, ev->state);
         target->DoEvent(e);
         return TRUE;
     });
@@ -214,10 +205,7 @@ gboolean WindowImplBase::motion_cb(GtkWidget*, GdkEventMotion* ev, gpointer self
         auto* w = static_cast<WindowImplBase*>(self);
         if (!w->root_) return TRUE;
         const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
-        UIEvent e;
-        e.type = UIEventType::MouseMove;
-        e.pt = pt;
-        e.modifiers = Modifiers(ev->state);
+        UIEvent e = MakeEvent(UIEventType::MouseMove, nullptr, pt, ev->state);
         if (w->capture_) {
             e.sender = w->capture_;
             w->capture_->DoEvent(e);
@@ -261,12 +249,8 @@ gboolean WindowImplBase::scroll_cb(GtkWidget*, GdkEventScroll* ev, gpointer self
         const Point pt{static_cast<int>(ev->x), static_cast<int>(ev->y)};
         Control* target = w->FindControl(pt);
         if (!target) return TRUE;
-        UIEvent e;
-        e.type = UIEventType::ScrollWheel;
-        e.sender = target;
-        e.pt = pt;
+        UIEvent e = MakeEvent(UIEventType::ScrollWheel, target, pt, ev->state);
         e.wheel = direction;
-        e.modifiers = Modifiers(ev->state);
         target->DoEvent(e);
         return TRUE;
     });
@@ -294,11 +278,8 @@ gboolean WindowImplBase::key_press_cb(GtkWidget*, GdkEventKey* ev, gpointer self
                 break;
         }
         if (w->focus_) {
-            UIEvent e;
-            e.type = UIEventType::KeyDown;
-            e.sender = w->focus_;
+            UIEvent e = MakeEvent(UIEventType::KeyDown, w->focus_, {}, ev->state);
             e.key = ev->keyval;
-            e.modifiers = Modifiers(ev->state);
             w->focus_->DoEvent(e);
             return TRUE;
         }
