@@ -1,6 +1,6 @@
 // WindowImplBase's control tree services: finding controls, repaint and
-// layout requests, native children, forgetting controls that go or hide, and
-// sending notifications to subscribers and the window.
+// layout requests, native children, forgetting controls that go or hide,
+// control timers, and sending notifications to subscribers and the window.
 #include <algorithm>
 
 #include "ui/container.h"
@@ -118,5 +118,15 @@ void WindowImplBase::SendNotify(Control* sender, std::string_view type, std::uin
     }
     Notify(n);
 }
+
+bool WindowImplBase::SetTimer(Control* control, std::uint64_t id, unsigned ms) {
+    if (!control || !window_) return false;
+    timers_.Set(control, id, ms);
+    return true;
+}
+
+void WindowImplBase::KillTimer(Control* control, std::uint64_t id) { timers_.Kill(control, id); }
+
+void WindowImplBase::KillTimers(Control* control) { timers_.KillAll(control); }
 
 }  // namespace Lumoba::UI

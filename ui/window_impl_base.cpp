@@ -1,9 +1,9 @@
 // WindowImplBase: the window's life (making the GTK window and its surface,
 // showing, modal runs, embedding in another window, closing and tearing down).
 // The rest of the class is in window_skin.cpp (layout file, images, fonts),
-// window_input.cpp (pointer, keys, focus), window_timers.cpp (control timers),
-// window_layout.cpp (geometry, layout and painting) and window_controls.cpp
-// (finding controls, native children, notifications).
+// window_input.cpp (pointer, keys, focus), window_layout.cpp (geometry, layout
+// and painting) and window_controls.cpp (finding controls, native children,
+// notifications, control timers through ControlTimers).
 #include "ui/window_impl_base.h"
 
 #include <algorithm>
@@ -252,8 +252,7 @@ void WindowImplBase::HandleDestroy() {
 void WindowImplBase::TearDown() {
     if (closeIdle_) g_source_remove(closeIdle_);
     closeIdle_ = 0;
-    for (auto& t : timers_) g_source_remove(t->source);
-    timers_.clear();
+    timers_.Clear();
     hot_ = capture_ = focus_ = nullptr;
     // Destroyed with root_ already empty, and while the surface still exists
     // (the controls detach their native widgets from it).

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/control_timers.h"
 #include "ui/layout_error.h"
 #include "ui/layout_node.h"
 #include "ui/notification.h"
@@ -255,9 +256,6 @@ class WindowImplBase {
     void FocusNext(bool forward);
     void CollectFocusable(Control* c, std::vector<Control*>& out) const;
 
-    // Timers (window_timers.cpp).
-    static gboolean timer_cb(gpointer);
-
     // Geometry, layout and painting (window_layout.cpp).
     static gboolean draw_cb(GtkWidget*, cairo_t*, gpointer);
     static gboolean draw_after_cb(GtkWidget*, cairo_t*, gpointer);
@@ -266,12 +264,6 @@ class WindowImplBase {
     static void surface_allocate_cb(gpointer self, int width, int height);
     void UpdateShape();
 
-    struct Timer {
-        WindowImplBase* owner;
-        Control* control;
-        std::uint64_t id;
-        guint source;
-    };
     struct Subscription {
         int id;
         std::string type;
@@ -293,7 +285,7 @@ class WindowImplBase {
     Control* hot_ = nullptr;
     Control* capture_ = nullptr;
     Control* focus_ = nullptr;
-    std::vector<std::unique_ptr<Timer>> timers_;
+    ControlTimers timers_;
     std::vector<Subscription> subscriptions_;
     int nextSubscription_ = 1;
     std::map<std::string, std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>> images_;

@@ -441,7 +441,7 @@ TEST_F(WindowTest, ThrowingHandlersAreLoggedAndTheLoopGoesOn) {
         {"a click, std::exception", "click", "ok", [] { throw std::runtime_error("click broke"); },
          "WindowImplBase::button_release_cb", "click broke"},
         {"a timer, std::exception", "timer", "l", [] { throw std::logic_error("tick broke"); },
-         "WindowImplBase::timer_cb", "tick broke"},
+         "ControlTimers::tick_cb", "tick broke"},
         {"a click, not a std::exception", "click", "ok", [] { throw 7; },
          "WindowImplBase::button_release_cb", "unknown exception"},
     };
