@@ -40,15 +40,15 @@ struct Child {
     bool floating = false;
 };
 
-void Apply(Control& c, const Child& spec, Axis axis) {
+void Apply(Control& c, const Child& shape, Axis axis) {
     const bool h = axis == Axis::Horizontal;
-    (c.*(h ? &Control::SetFixedWidth : &Control::SetFixedHeight))(spec.along);
-    (c.*(h ? &Control::SetMinWidth : &Control::SetMinHeight))(spec.minAlong);
-    (c.*(h ? &Control::SetMaxWidth : &Control::SetMaxHeight))(spec.maxAlong);
-    (c.*(h ? &Control::SetFixedHeight : &Control::SetFixedWidth))(spec.across);
-    c.SetPadding(Turn(spec.padding, axis));
-    c.SetVisible(!spec.hidden);
-    c.SetFloat(spec.floating);
+    (c.*(h ? &Control::SetFixedWidth : &Control::SetFixedHeight))(shape.along);
+    (c.*(h ? &Control::SetMinWidth : &Control::SetMinHeight))(shape.minAlong);
+    (c.*(h ? &Control::SetMaxWidth : &Control::SetMaxHeight))(shape.maxAlong);
+    (c.*(h ? &Control::SetFixedHeight : &Control::SetFixedWidth))(shape.across);
+    c.SetPadding(Turn(shape.padding, axis));
+    c.SetVisible(!shape.hidden);
+    c.SetFloat(shape.floating);
 }
 
 }  // namespace
@@ -134,9 +134,9 @@ TEST(LinearLayoutTest, PlacesChildrenAlongEitherAxis) {
             ASSERT_EQ(layout->SetAttribute(h ? "childvalign" : "childalign", c.acrossAlign),
                       AttributeStatus::Applied);
             std::vector<Control*> children;
-            for (const Child& spec : c.children) {
+            for (const Child& shape : c.children) {
                 auto child = std::make_unique<Control>();
-                Apply(*child, spec, axis);
+                Apply(*child, shape, axis);
                 children.push_back(child.get());
                 ASSERT_TRUE(layout->Add(child.release()));
             }
