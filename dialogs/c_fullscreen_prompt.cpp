@@ -1,5 +1,7 @@
 #include "dialogs/c_fullscreen_prompt.h"
 
+#include <memory>
+
 #include "dialogs/dialog_hooks.h"
 
 namespace Lumoba::Dialog {
@@ -7,15 +9,9 @@ namespace Lumoba::Dialog {
 CFullscreenPrompt& CFullscreenPrompt::Instance(GtkWindow* owner) {
     static CFullscreenPrompt* instance = nullptr;
     if (!instance) {
-        auto* created = new CFullscreenPrompt;
-        try {
-            created->Create(owner ? owner : MainFrameWindow(), "FullScreenWindow",
-                            UI::WindowKind::Popup);
-        } catch (...) {
-            delete created;
-            throw;
-        }
-        instance = created;
+        auto owned = std::make_unique<CFullscreenPrompt>();
+        owned->Create(owner ? owner : MainFrameWindow(), "FullScreenWindow", UI::WindowKind::Popup);
+        instance = owned.release();
     }
     return *instance;
 }

@@ -1,5 +1,7 @@
 #include "dialogs/c_msg_invite_dlg.h"
 
+#include <memory>
+
 #include "dialogs/dialog_hooks.h"
 #include "ui/attribute_value.h"
 #include "ui/container.h"
@@ -19,14 +21,11 @@ CMsgInviteDlg* CMsgInviteDlg::Existing() { return g_instance; }
 
 CMsgInviteDlg& CMsgInviteDlg::Open(const std::string& url, GtkWindow* owner) {
     if (!g_instance) {
-        auto* created = new CMsgInviteDlg;
-        try {
-            created->Create(owner ? owner : MainFrameWindow(), "消息与邀请",
-                            UI::WindowKind::Dialog);
-        } catch (...) {
-            delete created;
-            throw;
-        }
+        // Owned here until it is made: from then on it deletes itself when its
+        // window ends.
+        auto owned = std::make_unique<CMsgInviteDlg>();
+        owned->Create(owner ? owner : MainFrameWindow(), "消息与邀请", UI::WindowKind::Dialog);
+        CMsgInviteDlg* created = owned.release();
         g_instance = created;
         if (NavigateHook()) NavigateHook()(created->web_, "about:blank");
         created->CenterWindow();

@@ -1,5 +1,7 @@
 #include "dialogs/c_pop_tab_menu.h"
 
+#include <memory>
+
 #include "ui/container.h"
 #include "ui/option.h"
 
@@ -11,13 +13,11 @@ CPopTabMenu::CPopTabMenu(UI::Point pt, int tabId, TabMenuActions actions)
 CPopTabMenu* CPopTabMenu::Open(GtkWindow* owner, UI::Point screenPt, UI::Control* tab,
                                TabMenuActions actions) {
     const int id = tab ? static_cast<int>(static_cast<std::intptr_t>(tab->GetTag())) : -1;
-    auto* menu = new CPopTabMenu(screenPt, id, std::move(actions));
-    try {
-        menu->Create(owner, "TabBox", UI::WindowKind::Popup);
-    } catch (...) {
-        delete menu;
-        throw;
-    }
+    // Owned here until it is made: from then on it deletes itself when its
+    // window ends.
+    auto owned = std::unique_ptr<CPopTabMenu>(new CPopTabMenu(screenPt, id, std::move(actions)));
+    owned->Create(owner, "TabBox", UI::WindowKind::Popup);
+    CPopTabMenu* menu = owned.release();
     menu->ShowWindow(true);
     return menu;
 }

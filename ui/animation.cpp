@@ -3,15 +3,12 @@
 #include <algorithm>
 
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
 
-Animation::~Animation() {
-    Stop();
-    if (iter_) g_object_unref(iter_);
-    if (animation_) g_object_unref(animation_);
-}
+Animation::~Animation() { Stop(); }
 
 void* Animation::GetInterface(std::string_view name) {
     if (EqualsNoCase(name, "Animation") || EqualsNoCase(name, "Gif")) return this;
@@ -46,21 +43,18 @@ void Animation::DoInit() {
 
 void Animation::Load() {
     Stop();
-    if (iter_) g_object_unref(iter_);
-    if (animation_) g_object_unref(animation_);
-    iter_ = nullptr;
-    animation_ = nullptr;
+    iter_.reset();
+    animation_.reset();
     if (file_.empty() || !GetManager()) return;
     const std::string path = GetManager()->ResolveSkinFile(file_).string();
-    GError* error = nullptr;
-    animation_ = gdk_pixbuf_animation_new_from_file(path.c_str(), &error);
+    g_autoptr(GError) error = nullptr;
+    animation_.reset(gdk_pixbuf_animation_new_from_file(path.c_str(), &error));
     if (!animation_) {
         g_warning("animation '%s': cannot load %s: %s", GetName().c_str(), path.c_str(),
                   error ? error->message : "");
-        if (error) g_error_free(error);
         return;
     }
-    iter_ = gdk_pixbuf_animation_get_iter(animation_, nullptr);
+    iter_.reset(gdk_pixbuf_animation_get_iter(animation_.get(), nullptr));
     UpdatePlaying();
     Invalidate();
 }
@@ -83,12 +77,12 @@ void Animation::UpdatePlaying() {
 }
 
 void Animation::Play() {
-    if (!iter_ || timer_ || gdk_pixbuf_animation_is_static_image(animation_)) return;
+    if (!iter_ || timer_ || gdk_pixbuf_animation_is_static_image(animation_.get())) return;
     Schedule();
 }
 
 void Animation::Schedule() {
-    int delay = gdk_pixbuf_animation_iter_get_delay_time(iter_);
+    int delay = gdk_pixbuf_animation_iter_get_delay_time(iter_.get());
     if (delay < 0) return;  // the last frame stays
     timer_ = g_timeout_add(static_cast<guint>(std::max(delay, 20)), tick_cb, this);
 }
@@ -101,15 +95,17 @@ void Animation::Stop() {
 gboolean Animation::tick_cb(gpointer self) {
     auto* a = static_cast<Animation*>(self);
     a->timer_ = 0;
-    gdk_pixbuf_animation_iter_advance(a->iter_, nullptr);
-    a->Invalidate();
-    a->Schedule();
+    GuardCallback("Animation::tick_cb", [a] {
+        gdk_pixbuf_animation_iter_advance(a->iter_.get(), nullptr);
+        a->Invalidate();
+        a->Schedule();
+    });
     return G_SOURCE_REMOVE;
 }
 
 void Animation::PaintStatusImage(cairo_t* cr) {
     if (!iter_) return;
-    GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter_);
+    GdkPixbuf* frame = gdk_pixbuf_animation_iter_get_pixbuf(iter_.get());
     if (!frame) return;
     const int w = gdk_pixbuf_get_width(frame), h = gdk_pixbuf_get_height(frame);
     const double scale = std::min(

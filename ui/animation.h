@@ -2,6 +2,8 @@
 // An animated image ("gif": an animation file of the skin folder, drawn centred
 // at its own size or scaled down to fit). It plays while visible when
 // "autoplay" is true (the default).
+#include <memory>
+
 #include "ui/control.h"
 
 namespace Lumoba::UI {
@@ -32,8 +34,10 @@ class Animation : public Control {
 
     std::string file_;
     bool autoPlay_ = true;
-    GdkPixbufAnimation* animation_ = nullptr;
-    GdkPixbufAnimationIter* iter_ = nullptr;
+    std::unique_ptr<GdkPixbufAnimation, decltype(&g_object_unref)> animation_{nullptr,
+                                                                              g_object_unref};
+    std::unique_ptr<GdkPixbufAnimationIter, decltype(&g_object_unref)> iter_{nullptr,
+                                                                             g_object_unref};
     guint timer_ = 0;
 };
 

@@ -16,7 +16,7 @@ using AttributeList = std::vector<std::pair<std::string, std::string>>;
 // Parses the whole string; nullopt when it is malformed (a name without "=", a
 // value without quotes, an unterminated quote). `error`, when given, receives a
 // message that says where.
-std::optional<AttributeList> ParseAttributeList(std::string_view text,
-                                                std::string* error = nullptr);
+[[nodiscard]] std::optional<AttributeList> ParseAttributeList(std::string_view text,
+                                                              std::string* error = nullptr);
 
 }  // namespace Lumoba::UI

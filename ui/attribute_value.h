@@ -9,15 +9,15 @@
 
 namespace Lumoba::UI {
 
-std::optional<int> ParseInt(std::string_view text);
+[[nodiscard]] std::optional<int> ParseInt(std::string_view text);
 // "true"/"false" (also "1"/"0", any case).
-std::optional<bool> ParseBool(std::string_view text);
+[[nodiscard]] std::optional<bool> ParseBool(std::string_view text);
 // "l,t,r,b" (missing trailing fields are 0: "5" is 5,0,0,0).
-std::optional<Rect> ParseRect(std::string_view text);
+[[nodiscard]] std::optional<Rect> ParseRect(std::string_view text);
 // "cx,cy".
-std::optional<Size> ParseSize(std::string_view text);
+[[nodiscard]] std::optional<Size> ParseSize(std::string_view text);
 // "#RRGGBB", "#AARRGGBB", "0xRRGGBB", "0xAARRGGBB" (6 digits are opaque). Returns ARGB.
-std::optional<std::uint32_t> ParseColour(std::string_view text);
+[[nodiscard]] std::optional<std::uint32_t> ParseColour(std::string_view text);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
 

@@ -2,6 +2,8 @@
 // A drop-down choice of texts: a GtkComboBoxText hosted over the control. Items
 // come from child elements with a "text" attribute or from AddItem; choosing
 // one sends "itemselect" (wParam the new index, lParam the old one).
+#include <memory>
+
 #include "ui/control.h"
 
 namespace Lumoba::UI {
@@ -24,7 +26,7 @@ class Combo : public Control {
 
   private:
     static void changed_cb(GtkComboBox*, gpointer self);
-    GtkComboBoxText* combo_ = nullptr;
+    std::unique_ptr<GtkComboBoxText, decltype(&g_object_unref)> combo_{nullptr, g_object_unref};
     gulong handler_ = 0;
     int count_ = 0;
     int current_ = -1;

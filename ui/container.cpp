@@ -10,7 +10,9 @@ namespace Lumoba::UI {
 Container::Container() = default;
 
 Container::~Container() {
-    for (Control* c : items_) delete c;
+    // The children go while the list is already empty, so none of them finds
+    // a half-destroyed sibling through this container.
+    auto items = std::move(items_);
 }
 
 void* Container::GetInterface(std::string_view name) {
@@ -20,55 +22,73 @@ void* Container::GetInterface(std::string_view name) {
 
 Control* Container::GetItemAt(int index) const {
     if (index < 0 || index >= GetCount()) return nullptr;
-    return items_[static_cast<std::size_t>(index)];
+    return items_[static_cast<std::size_t>(index)].get();
 }
 
 int Container::GetItemIndex(const Control* c) const {
-    const auto it = std::find(items_.begin(), items_.end(), c);
+    const auto it =
+        std::find_if(items_.begin(), items_.end(),
+                     [c](const std::unique_ptr<Control>& item) { return item.get() == c; });
     return it == items_.end() ? -1 : static_cast<int>(it - items_.begin());
 }
 
-bool Container::Add(Control* c) { return AddAt(c, GetCount()); }
+bool Container::Add(std::unique_ptr<Control> c) {
+    const int index = GetCount();
+    return AddAt(std::move(c), index);
+}
 
-bool Container::AddAt(Control* c, int index) {
-    if (!c || index < 0 || index > GetCount() || GetItemIndex(c) >= 0) return false;
-    items_.insert(items_.begin() + index, c);
-    c->SetManager(GetManager(), this);
-    if (GetManager()) c->DoInit();
+bool Container::AddAt(std::unique_ptr<Control> c, int index) {
+    if (c && c->GetParent()) {
+        // Owned by its container already: never destroyed here.
+        (void)c.release();
+        return false;
+    }
+    if (!c || index < 0 || index > GetCount()) return false;
+    Control* added = c.get();
+    items_.insert(items_.begin() + index, std::move(c));
+    added->SetManager(GetManager(), this);
+    if (GetManager()) added->DoInit();
     ApplyChildVisibility();
     NeedUpdate();
     return true;
 }
 
-bool Container::Remove(Control* c) {
-    Control* detached = Detach(c);
-    delete detached;
-    return detached != nullptr;
+bool Container::Add(Control* c) { return AddAt(c, GetCount()); }
+
+bool Container::AddAt(Control* c, int index) {
+    if (!c || c->GetParent() || index < 0 || index > GetCount()) return false;
+    return AddAt(std::unique_ptr<Control>(c), index);
 }
+
+bool Container::Remove(Control* c) { return Take(c) != nullptr; }
 
 bool Container::RemoveAt(int index) { return Remove(GetItemAt(index)); }
 
 void Container::RemoveAll() {
     auto items = std::move(items_);
     items_.clear();
-    for (Control* c : items) delete c;
+    items.clear();
     NeedUpdate();
 }
 
-Control* Container::Detach(Control* c) {
+std::unique_ptr<Control> Container::Take(Control* c) {
     const int index = GetItemIndex(c);
     if (index < 0) return nullptr;
+    std::unique_ptr<Control> taken = std::move(items_[static_cast<std::size_t>(index)]);
     items_.erase(items_.begin() + index);
-    c->SetManager(nullptr, nullptr);
+    taken->SetManager(nullptr, nullptr);
     NeedUpdate();
-    return c;
+    return taken;
 }
+
+Control* Container::Detach(Control* c) { return Take(c).release(); }
 
 bool Container::SetItemIndex(Control* c, int index) {
     const int from = GetItemIndex(c);
     if (from < 0 || index < 0 || index >= GetCount()) return false;
+    std::unique_ptr<Control> moved = std::move(items_[static_cast<std::size_t>(from)]);
     items_.erase(items_.begin() + from);
-    items_.insert(items_.begin() + index, c);
+    items_.insert(items_.begin() + index, std::move(moved));
     NeedUpdate();
     return true;
 }
@@ -85,23 +105,23 @@ void Container::SetChildPadding(int px) {
 
 void Container::SetManager(WindowImplBase* manager, Container* parent) {
     Control::SetManager(manager, parent);
-    for (Control* c : items_) c->SetManager(manager, this);
+    for (const auto& c : items_) c->SetManager(manager, this);
 }
 
 void Container::DoInit() {
-    for (Control* c : items_) c->DoInit();
+    for (const auto& c : items_) c->DoInit();
 }
 
 void Container::SetPos(const Rect& rect) {
     Control::SetPos(rect);
     const Rect content = GetContentRect();
     LayoutChildren(content);
-    for (Control* c : items_)
-        if (c->IsFloat() && c->IsOwnVisible()) PlaceFloat(c, content);
+    for (const auto& c : items_)
+        if (c->IsFloat() && c->IsOwnVisible()) PlaceFloat(c.get(), content);
 }
 
 void Container::LayoutChildren(const Rect& content) {
-    for (Control* c : items_) {
+    for (const auto& c : items_) {
         if (c->IsFloat() || !c->IsOwnVisible()) continue;
         const Rect& pad = c->GetPadding();
         Rect r = content.Deflated(pad);
@@ -128,7 +148,7 @@ void Container::PlaceFloat(Control* c, const Rect& content) {
 }
 
 void Container::ApplyChildVisibility() {
-    for (Control* c : items_) c->SetInternVisible(IsVisible());
+    for (const auto& c : items_) c->SetInternVisible(IsVisible());
 }
 
 void Container::SetVisible(bool visible) {
@@ -142,7 +162,7 @@ void Container::SetInternVisible(bool visible) {
 }
 
 void Container::SetChildrenVisible(bool v) {
-    for (Control* c : items_) c->SetVisible(v);
+    for (const auto& c : items_) c->SetVisible(v);
 }
 
 void Container::DoPaint(cairo_t* cr, const Rect& clip) {
@@ -152,13 +172,13 @@ void Container::DoPaint(cairo_t* cr, const Rect& clip) {
     cairo_save(cr);
     cairo_rectangle(cr, visible.left, visible.top, visible.Width(), visible.Height());
     cairo_clip(cr);
-    for (Control* c : items_)
+    for (const auto& c : items_)
         if (c->IsVisible()) c->DoPaint(cr, visible);
     cairo_restore(cr);
 }
 
 void Container::DoPostPaint(cairo_t* cr) {
-    for (Control* c : items_)
+    for (const auto& c : items_)
         if (c->IsVisible()) c->DoPostPaint(cr);
 }
 
@@ -168,7 +188,7 @@ Control* Container::FindControlAt(Point pt) {
     // sit above the flow.
     for (int pass = 0; pass < 2; ++pass) {
         for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-            Control* c = *it;
+            Control* c = it->get();
             if (c->IsFloat() != (pass == 0)) continue;
             if (Control* hit = c->FindControlAt(pt)) return hit;
         }

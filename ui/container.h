@@ -23,13 +23,22 @@ class Container : public Control {
     int GetCount() const { return static_cast<int>(items_.size()); }
     Control* GetItemAt(int index) const;
     int GetItemIndex(const Control* c) const;
+    // Adds a child (at the end, or before `index`). False for a null control,
+    // an index out of range or a control that already has a parent; the
+    // control is then destroyed, unless it already belongs to a container.
+    bool Add(std::unique_ptr<Control> c);
+    bool AddAt(std::unique_ptr<Control> c, int index);
+    // The same for a control given by pointer: the container takes it over on
+    // success; on failure the caller keeps it.
     bool Add(Control* c);
     bool AddAt(Control* c, int index);
-    // Deletes the child.
+    // Destroys the child.
     bool Remove(Control* c);
     bool RemoveAt(int index);
     void RemoveAll();
-    // Takes the child out without deleting it; the caller owns it.
+    // Takes the child out without destroying it (nullptr when it is not one).
+    [[nodiscard]] std::unique_ptr<Control> Take(Control* c);
+    // Takes the child out; the caller owns it (to add it to another container).
     Control* Detach(Control* c);
     bool SetItemIndex(Control* c, int index);
 
@@ -62,7 +71,7 @@ class Container : public Control {
     void PlaceFloat(Control* c, const Rect& content);
     // Scroll offset subtracted from children positions (lists).
     Point scroll_;
-    std::vector<Control*> items_;
+    std::vector<std::unique_ptr<Control>> items_;
 
   private:
     Rect inset_;

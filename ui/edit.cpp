@@ -1,6 +1,7 @@
 #include "ui/edit.h"
 
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
@@ -8,30 +9,28 @@ namespace Lumoba::UI {
 Edit::Edit() {
     style_.align = Align::Start;
     textPadding_ = {4, 3, 4, 3};
-    entry_ = GTK_ENTRY(gtk_entry_new());
-    g_object_ref_sink(entry_);
-    gtk_entry_set_has_frame(entry_, FALSE);
-    gtk_entry_set_width_chars(entry_, 1);
-    css_ = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css_,
+    entry_.reset(GTK_ENTRY(g_object_ref_sink(gtk_entry_new())));
+    gtk_entry_set_has_frame(entry_.get(), FALSE);
+    gtk_entry_set_width_chars(entry_.get(), 1);
+    css_.reset(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css_.get(),
                                     "entry { background: transparent; border: none; box-shadow: "
                                     "none; min-height: 0; padding: 0; }",
                                     -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(entry_)),
-                                   GTK_STYLE_PROVIDER(css_),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(entry_.get())),
+                                   GTK_STYLE_PROVIDER(css_.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    handlers_[0] = g_signal_connect(entry_, "changed", G_CALLBACK(changed_cb), this);
-    handlers_[1] = g_signal_connect(entry_, "activate", G_CALLBACK(activate_cb), this);
-    handlers_[2] = g_signal_connect(entry_, "focus-in-event", G_CALLBACK(focus_in_cb), this);
-    handlers_[3] = g_signal_connect(entry_, "focus-out-event", G_CALLBACK(focus_out_cb), this);
-    SetNativeWidget(GTK_WIDGET(entry_));
+    handlers_[0] = g_signal_connect(entry_.get(), "changed", G_CALLBACK(changed_cb), this);
+    handlers_[1] = g_signal_connect(entry_.get(), "activate", G_CALLBACK(activate_cb), this);
+    handlers_[2] = g_signal_connect(entry_.get(), "focus-in-event", G_CALLBACK(focus_in_cb), this);
+    handlers_[3] =
+        g_signal_connect(entry_.get(), "focus-out-event", G_CALLBACK(focus_out_cb), this);
+    SetNativeWidget(GTK_WIDGET(entry_.get()));
 }
 
 Edit::~Edit() {
-    for (gulong h : handlers_) g_signal_handler_disconnect(entry_, h);
+    for (gulong h : handlers_) g_signal_handler_disconnect(entry_.get(), h);
     SetNativeWidget(nullptr);
-    g_object_unref(css_);
-    g_object_unref(entry_);
 }
 
 void* Edit::GetInterface(std::string_view name) {
@@ -68,7 +67,7 @@ void Edit::DoInit() {
 }
 
 void Edit::ApplyLook() {
-    PangoAttrList* attrs = pango_attr_list_new();
+    g_autoptr(PangoAttrList) attrs = pango_attr_list_new();
     if (GetManager()) {
         PangoFontDescription* desc =
             pango_font_description_from_string(GetManager()->GetFontDescription(GetFont()).c_str());
@@ -80,30 +79,29 @@ void Edit::ApplyLook() {
                            pango_attr_foreground_new(static_cast<guint16>(((c >> 16) & 0xFF) * 257),
                                                      static_cast<guint16>(((c >> 8) & 0xFF) * 257),
                                                      static_cast<guint16>((c & 0xFF) * 257)));
-    gtk_entry_set_attributes(entry_, attrs);
-    pango_attr_list_unref(attrs);
+    gtk_entry_set_attributes(entry_.get(), attrs);
 }
 
 void Edit::SetText(std::string text) {
     text_ = std::move(text);
     settingText_ = true;
-    gtk_entry_set_text(entry_, text_.c_str());
+    gtk_entry_set_text(entry_.get(), text_.c_str());
     settingText_ = false;
 }
 
 void Edit::SetEnabled(bool enabled) {
     Label::SetEnabled(enabled);
-    gtk_widget_set_sensitive(GTK_WIDGET(entry_), enabled);
+    gtk_widget_set_sensitive(GTK_WIDGET(entry_.get()), enabled);
 }
 
-void Edit::SetReadOnly(bool v) { gtk_editable_set_editable(GTK_EDITABLE(entry_), !v); }
-void Edit::SetPassword(bool v) { gtk_entry_set_visibility(entry_, !v); }
-void Edit::SetMaxChar(int n) { gtk_entry_set_max_length(entry_, n); }
+void Edit::SetReadOnly(bool v) { gtk_editable_set_editable(GTK_EDITABLE(entry_.get()), !v); }
+void Edit::SetPassword(bool v) { gtk_entry_set_visibility(entry_.get(), !v); }
+void Edit::SetMaxChar(int n) { gtk_entry_set_max_length(entry_.get(), n); }
 void Edit::SetPromptText(const std::string& text) {
-    gtk_entry_set_placeholder_text(entry_, text.c_str());
+    gtk_entry_set_placeholder_text(entry_.get(), text.c_str());
 }
 void Edit::SetSel(int start, int end) {
-    gtk_editable_select_region(GTK_EDITABLE(entry_), start, end);
+    gtk_editable_select_region(GTK_EDITABLE(entry_.get()), start, end);
 }
 
 void Edit::DoEvent(UIEvent& event) {
@@ -112,33 +110,41 @@ void Edit::DoEvent(UIEvent& event) {
         return;
     }
     if (event.type == UIEventType::SetFocus) {
-        if (!gtk_widget_has_focus(GTK_WIDGET(entry_))) gtk_widget_grab_focus(GTK_WIDGET(entry_));
+        if (!gtk_widget_has_focus(GTK_WIDGET(entry_.get())))
+            gtk_widget_grab_focus(GTK_WIDGET(entry_.get()));
         return;
     }
     Label::DoEvent(event);
 }
 
 void Edit::changed_cb(GtkEditable*, gpointer self) {
-    auto* edit = static_cast<Edit*>(self);
-    edit->text_ = gtk_entry_get_text(edit->entry_);
-    if (!edit->settingText_) edit->Notify(NotifyType::kTextChanged);
+    GuardCallback("Edit::changed_cb", [self] {
+        auto* edit = static_cast<Edit*>(self);
+        edit->text_ = gtk_entry_get_text(edit->entry_.get());
+        if (!edit->settingText_) edit->Notify(NotifyType::kTextChanged);
+    });
 }
 
 void Edit::activate_cb(GtkEntry*, gpointer self) {
-    static_cast<Edit*>(self)->Notify(NotifyType::kReturn);
+    GuardCallback("Edit::activate_cb",
+                  [self] { static_cast<Edit*>(self)->Notify(NotifyType::kReturn); });
 }
 
 gboolean Edit::focus_in_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
-    auto* edit = static_cast<Edit*>(self);
-    if (edit->GetManager() && edit->GetManager()->GetFocus() != edit)
-        edit->GetManager()->SetFocus(edit);
+    GuardCallback("Edit::focus_in_cb", [self] {
+        auto* edit = static_cast<Edit*>(self);
+        if (edit->GetManager() && edit->GetManager()->GetFocus() != edit)
+            edit->GetManager()->SetFocus(edit);
+    });
     return FALSE;
 }
 
 gboolean Edit::focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
-    auto* edit = static_cast<Edit*>(self);
-    if (edit->GetManager() && edit->GetManager()->GetFocus() == edit)
-        edit->GetManager()->SetFocus(nullptr);
+    GuardCallback("Edit::focus_out_cb", [self] {
+        auto* edit = static_cast<Edit*>(self);
+        if (edit->GetManager() && edit->GetManager()->GetFocus() == edit)
+            edit->GetManager()->SetFocus(nullptr);
+    });
     return FALSE;
 }
 

@@ -3,6 +3,8 @@
 // "textpadding". Typing sends "textchanged", Enter sends "return", and focus
 // changes send "setfocus" / "killfocus". SetText from the program does not send
 // "textchanged". Attributes: "password", "maxchar", "readonly", "prompttext".
+#include <memory>
+
 #include "ui/label.h"
 
 namespace Lumoba::UI {
@@ -28,7 +30,7 @@ class Edit : public Label {
     void SetPromptText(const std::string& text);
     // Selects characters [start, end) (end -1: to the end).
     void SetSel(int start, int end);
-    GtkEntry* GetEntry() const { return entry_; }
+    GtkEntry* GetEntry() const { return entry_.get(); }
 
   protected:
     void PaintText(cairo_t*) override {}
@@ -40,8 +42,8 @@ class Edit : public Label {
     static gboolean focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self);
     void ApplyLook();
 
-    GtkEntry* entry_ = nullptr;
-    GtkCssProvider* css_ = nullptr;
+    std::unique_ptr<GtkEntry, decltype(&g_object_unref)> entry_{nullptr, g_object_unref};
+    std::unique_ptr<GtkCssProvider, decltype(&g_object_unref)> css_{nullptr, g_object_unref};
     gulong handlers_[4] = {0, 0, 0, 0};
     bool settingText_ = false;
 };

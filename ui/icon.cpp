@@ -7,10 +7,6 @@
 
 namespace Lumoba::UI {
 
-Icon::~Icon() {
-    if (pixbuf_) g_object_unref(pixbuf_);
-}
-
 void* Icon::GetInterface(std::string_view name) {
     if (EqualsNoCase(name, "Icon")) return this;
     return Control::GetInterface(name);
@@ -35,14 +31,12 @@ void Icon::SetIconFile(const std::string& file) {
 }
 
 void Icon::SetPixbuf(GdkPixbuf* pixbuf) {
-    if (pixbuf) g_object_ref(pixbuf);
-    if (pixbuf_) g_object_unref(pixbuf_);
-    pixbuf_ = pixbuf;
+    pixbuf_.reset(pixbuf ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr);
     Invalidate();
 }
 
 void Icon::PaintStatusImage(cairo_t* cr) {
-    GdkPixbuf* image = pixbuf_;
+    GdkPixbuf* image = pixbuf_.get();
     if (!image && GetManager()) {
         if (!file_.empty()) image = GetManager()->GetImage(file_);
         if (!image && !defaultFile_.empty()) image = GetManager()->GetImage(defaultFile_);

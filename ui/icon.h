@@ -3,13 +3,14 @@
 // the image loader reads, .ico included) drawn centred, scaled to fit. The
 // program can replace it with SetIconFile (absolute path or skin file) or
 // SetPixbuf; an empty file name goes back to the default icon.
+#include <memory>
+
 #include "ui/control.h"
 
 namespace Lumoba::UI {
 
 class Icon : public Control {
   public:
-    ~Icon() override;
     std::string_view GetClass() const override { return "Icon"; }
     void* GetInterface(std::string_view name) override;
     AttributeStatus SetAttribute(std::string_view name, std::string_view value) override;
@@ -25,7 +26,7 @@ class Icon : public Control {
   private:
     std::string defaultFile_;
     std::string file_;
-    GdkPixbuf* pixbuf_ = nullptr;
+    std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)> pixbuf_{nullptr, g_object_unref};
 };
 
 }  // namespace Lumoba::UI

@@ -11,7 +11,7 @@ namespace {
 // Draws the `src` cell of `pixbuf` scaled into `dst`.
 void PaintCell(cairo_t* cr, GdkPixbuf* pixbuf, const Rect& src, const Rect& dst, double alpha) {
     if (src.IsEmpty() || dst.IsEmpty()) return;
-    GdkPixbuf* cell =
+    g_autoptr(GdkPixbuf) cell =
         gdk_pixbuf_new_subpixbuf(pixbuf, src.left, src.top, src.Width(), src.Height());
     if (!cell) return;
     cairo_save(cr);
@@ -29,7 +29,6 @@ void PaintCell(cairo_t* cr, GdkPixbuf* pixbuf, const Rect& src, const Rect& dst,
     else
         cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
-    g_object_unref(cell);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ struct ImageRef {
 
 // nullopt for a malformed reference (unknown key, bad rectangle, missing file);
 // an empty string gives an empty spec (no image).
-std::optional<ImageRef> ParseImageRef(std::string_view text, std::string* error = nullptr);
+[[nodiscard]] std::optional<ImageRef> ParseImageRef(std::string_view text,
+                                                    std::string* error = nullptr);
 
 }  // namespace Lumoba::UI

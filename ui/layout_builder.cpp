@@ -83,8 +83,7 @@ std::unique_ptr<Control> LayoutBuilder::Build(const LayoutNode& node, const Fact
     if (!container && !node.children.empty())
         throw LayoutError("control \"" + node.tag + "\" cannot hold children, " +
                           Where(node, origin));
-    for (const LayoutNode& child : node.children)
-        container->Add(Build(child, factory, origin).release());
+    for (const LayoutNode& child : node.children) container->Add(Build(child, factory, origin));
     return control;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/layout_error.h"
 
 namespace Lumoba::UI {
@@ -16,17 +17,24 @@ struct ParseState {
 };
 
 void start_element_cb(GMarkupParseContext* context, const gchar* name, const gchar** names,
-                      const gchar** values, gpointer user, GError** /*error*/) {
-    auto* state = static_cast<ParseState*>(user);
-    LayoutNode node;
-    node.tag = name;
-    int line = 0;
-    g_markup_parse_context_get_position(context, &line, nullptr);
-    node.line = line;
-    for (int i = 0; names[i]; ++i) node.attributes.emplace_back(names[i], values[i]);
-    LayoutNode* parent = state->stack.back();
-    parent->children.push_back(std::move(node));
-    state->stack.push_back(&parent->children.back());
+                      const gchar** values, gpointer user, GError** error) {
+    const bool read = GuardCallback("layout start_element_cb", [&] {
+        auto* state = static_cast<ParseState*>(user);
+        LayoutNode node;
+        node.tag = name;
+        int line = 0;
+        g_markup_parse_context_get_position(context, &line, nullptr);
+        node.line = line;
+        for (int i = 0; names[i]; ++i) node.attributes.emplace_back(names[i], values[i]);
+        LayoutNode* parent = state->stack.back();
+        parent->children.push_back(std::move(node));
+        state->stack.push_back(&parent->children.back());
+    });
+    // The parse stops with an error rather than going on with a tree that
+    // misses the element.
+    if (!read)
+        g_set_error(error, G_MARKUP_ERROR, G_MARKUP_ERROR_INVALID_CONTENT,
+                    "element <%s> could not be stored", name);
 }
 
 void end_element_cb(GMarkupParseContext*, const gchar*, gpointer user, GError**) {
@@ -53,14 +61,12 @@ LayoutNode ParseLayoutText(std::string_view text, const std::string& origin) {
     std::unique_ptr<GMarkupParseContext, decltype(&g_markup_parse_context_free)> context(
         g_markup_parse_context_new(&parser, G_MARKUP_TREAT_CDATA_AS_TEXT, &state, nullptr),
         &g_markup_parse_context_free);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     if (!g_markup_parse_context_parse(context.get(), text.data(), static_cast<gssize>(text.size()),
                                       &error) ||
         !g_markup_parse_context_end_parse(context.get(), &error)) {
-        std::string message =
-            "malformed layout file " + origin + ": " + (error ? error->message : "parse error");
-        if (error) g_error_free(error);
-        throw LayoutError(message);
+        throw LayoutError("malformed layout file " + origin + ": " +
+                          (error ? error->message : "parse error"));
     }
     if (state.document.children.size() != 1)
         throw LayoutError("layout file " + origin + " must have exactly one root element");
@@ -68,16 +74,11 @@ LayoutNode ParseLayoutText(std::string_view text, const std::string& origin) {
 }
 
 LayoutNode LoadLayoutFile(const std::string& path) {
-    gchar* contents = nullptr;
+    g_autofree gchar* contents = nullptr;
     gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
-        std::string message =
-            "cannot read layout file " + path + ": " + (error ? error->message : "");
-        if (error) g_error_free(error);
-        throw LayoutError(message);
-    }
-    std::unique_ptr<gchar, decltype(&g_free)> owned(contents, &g_free);
+    g_autoptr(GError) error = nullptr;
+    if (!g_file_get_contents(path.c_str(), &contents, &length, &error))
+        throw LayoutError("cannot read layout file " + path + ": " + (error ? error->message : ""));
     return ParseLayoutText(std::string_view(contents, length), path);
 }
 

@@ -32,7 +32,7 @@ AttributeStatus List::SetAttribute(std::string_view name, std::string_view value
 
 void List::LayoutChildren(const Rect& content) {
     int y = content.top;
-    for (Control* c : items_) {
+    for (const auto& c : items_) {
         if (c->IsFloat() || !c->IsOwnVisible()) continue;
         const Rect& pad = c->GetPadding();
         const Size want = c->EstimateSize({content.Width(), content.Height()});

@@ -46,7 +46,7 @@ Rect CSysHorizontalLayout::GetThumbRect() const {
 
 void CSysHorizontalLayout::LayoutChildren(const Rect& content) {
     Rect r = content;
-    if (!GetThumbRect().IsEmpty()) r.right = std::max(r.left, r.right - GetSepWidth());
+    if (!GetThumbRect().IsEmpty()) r.right = std::max(r.left, r.right - GetSepSize());
     HorizontalLayout::LayoutChildren(r);
 }
 

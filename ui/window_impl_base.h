@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/control_timers.h"
 #include "ui/layout_error.h"
 #include "ui/layout_node.h"
 #include "ui/notification.h"
@@ -149,7 +150,7 @@ class WindowImplBase {
     void LayoutNow();
 
     // ---- controls -------------------------------------------------------------
-    Control* GetRoot() const { return root_; }
+    Control* GetRoot() const { return root_.get(); }
     Control* FindControl(std::string_view name) const;
     Control* FindControl(Point pt) const;
     template <typename T>
@@ -226,44 +227,43 @@ class WindowImplBase {
     [[noreturn]] void ThrowMissingControl(std::string_view name) const;
 
   private:
-    static gboolean draw_cb(GtkWidget*, cairo_t*, gpointer);
-    static gboolean draw_after_cb(GtkWidget*, cairo_t*, gpointer);
+    // Life (window_impl_base.cpp).
+    static gboolean delete_cb(GtkWidget*, GdkEvent*, gpointer);
+    static gboolean focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer);
+    static void destroy_cb(GtkWidget*, gpointer);
+    static void embedded_surface_destroy_cb(GtkWidget*, gpointer);
+    static gboolean close_idle_cb(gpointer);
+    void HandleDestroy();
+    // Drops the controls, timers and images.
+    void TearDown();
+    void SendWindowInit();
+
+    // Skin resources (window_skin.cpp).
+    void LoadWindowAttributes(const LayoutNode& node);
+
+    // Input routing (window_input.cpp).
     static gboolean button_press_cb(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean button_release_cb(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean motion_cb(GtkWidget*, GdkEventMotion*, gpointer);
     static gboolean leave_cb(GtkWidget*, GdkEventCrossing*, gpointer);
     static gboolean scroll_cb(GtkWidget*, GdkEventScroll*, gpointer);
     static gboolean key_press_cb(GtkWidget*, GdkEventKey*, gpointer);
-    static gboolean delete_cb(GtkWidget*, GdkEvent*, gpointer);
-    static gboolean state_cb(GtkWidget*, GdkEventWindowState*, gpointer);
-    static gboolean focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer);
-    static gboolean configure_cb(GtkWidget*, GdkEventConfigure*, gpointer);
     static gboolean query_tooltip_cb(GtkWidget*, gint, gint, gboolean, GtkTooltip*, gpointer);
-    static void destroy_cb(GtkWidget*, gpointer);
-    static void embedded_surface_destroy_cb(GtkWidget*, gpointer);
-    static gboolean close_idle_cb(gpointer);
-    static gboolean timer_cb(gpointer);
     static gboolean surface_enter_cb(GtkWidget*, GdkEventCrossing*, gpointer);
-
-    static void surface_allocate_cb(gpointer self, int width, int height);
-    void HandleDestroy();
-    // Drops the controls, timers and images; `final` also runs OnFinalMessage.
-    void TearDown();
-    void UpdateShape();
     void SetHot(Control* c, Point pt);
     void UpdateCursor(Control* c, Point pt);
     bool HandleFrameButton(GdkEventButton* ev, Control* target);
     void FocusNext(bool forward);
     void CollectFocusable(Control* c, std::vector<Control*>& out) const;
-    void LoadWindowAttributes(const LayoutNode& node);
-    void SendWindowInit();
 
-    struct Timer {
-        WindowImplBase* owner;
-        Control* control;
-        std::uint64_t id;
-        guint source;
-    };
+    // Geometry, layout and painting (window_layout.cpp).
+    static gboolean draw_cb(GtkWidget*, cairo_t*, gpointer);
+    static gboolean draw_after_cb(GtkWidget*, cairo_t*, gpointer);
+    static gboolean state_cb(GtkWidget*, GdkEventWindowState*, gpointer);
+    static gboolean configure_cb(GtkWidget*, GdkEventConfigure*, gpointer);
+    static void surface_allocate_cb(gpointer self, int width, int height);
+    void UpdateShape();
+
     struct Subscription {
         int id;
         std::string type;
@@ -281,14 +281,14 @@ class WindowImplBase {
     Rect embeddedRect_;
     std::vector<gulong> windowHandlers_;
     std::vector<gulong> surfaceHandlers_;
-    Control* root_ = nullptr;
+    std::unique_ptr<Control> root_;
     Control* hot_ = nullptr;
     Control* capture_ = nullptr;
     Control* focus_ = nullptr;
-    std::vector<std::unique_ptr<Timer>> timers_;
+    ControlTimers timers_;
     std::vector<Subscription> subscriptions_;
     int nextSubscription_ = 1;
-    std::map<std::string, GdkPixbuf*> images_;
+    std::map<std::string, std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>> images_;
     std::map<int, Font> fonts_;
     std::string defaultFont_ = "Noto Sans CJK SC 12px";
     Size initialSize_{400, 300};

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ui/attribute_value.h"
 #include "ui/button.h"
+#include "ui/callback_guard.h"
 #include "ui/label.h"
 #include "ui/login_layout.h"
 #include "ui/option.h"
@@ -409,3 +411,75 @@ TEST_F(WindowTest, ImagesAreFoundIgnoringCase) {
 }
 
 }  // namespace
+
+// A handler that throws inside a GTK callback is stopped at the callback: the
+// exception is logged with the callback's name and the window and the main
+// loop go on, so the same input reaches the handler again.
+TEST_F(WindowTest, ThrowingHandlersAreLoggedAndTheLoopGoesOn) {
+    struct Logged {
+        std::vector<std::string> lines;
+    } logged;
+    const guint logHandler = g_log_set_handler(
+        kCallbackLogDomain, G_LOG_LEVEL_WARNING,
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+            static_cast<Logged*>(data)->lines.emplace_back(message);
+        },
+        &logged);
+    Write("g.xml",
+          "<Window size=\"200,100\"><VerticalLayout>"
+          "<Button name=\"ok\" height=\"40\" text=\"OK\"/><Label name=\"l\"/>"
+          "</VerticalLayout></Window>");
+    struct Case {
+        const char* what;
+        const char* type;
+        const char* sender;
+        std::function<void()> raise;
+        const char* callback;
+        const char* message;  // expected in the log line
+    };
+    const Case cases[] = {
+        {"a click, std::exception", "click", "ok", [] { throw std::runtime_error("click broke"); },
+         "WindowImplBase::button_release_cb", "click broke"},
+        {"a timer, std::exception", "timer", "l", [] { throw std::logic_error("tick broke"); },
+         "ControlTimers::tick_cb", "tick broke"},
+        {"a click, not a std::exception", "click", "ok", [] { throw 7; },
+         "WindowImplBase::button_release_cb", "unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.lines.clear();
+        TestWindow w("g.xml");
+        w.Create(nullptr, "t");
+        int calls = 0;
+        w.OnNotify(c.type, c.sender, [&](Notification&) {
+            ++calls;
+            c.raise();
+        });
+        w.ShowWindow();
+        Run(100);
+        Control* sender = w.FindControl(c.sender);
+        if (std::string(c.type) == "timer") {
+            w.SetTimer(sender, 1, 10);
+            Run(150);
+        } else {
+            for (int i = 0; i < 2; ++i) {
+                SendButton(w, GDK_BUTTON_PRESS, Centre(sender));
+                SendButton(w, GDK_BUTTON_RELEASE, Centre(sender));
+            }
+        }
+        EXPECT_GE(calls, 2);
+        ASSERT_FALSE(logged.lines.empty());
+        EXPECT_NE(logged.lines[0].find(c.callback), std::string::npos) << logged.lines[0];
+        EXPECT_NE(logged.lines[0].find(c.message), std::string::npos) << logged.lines[0];
+        EXPECT_TRUE(w.IsCreated());
+    }
+    g_log_remove_handler(kCallbackLogDomain, logHandler);
+}
+
+TEST(CallbackGuardTest, ReturnsTheHandlersValueOrTheNeutralOne) {
+    EXPECT_EQ(GuardCallback("t", FALSE, [] { return TRUE; }), TRUE);
+    EXPECT_EQ(GuardCallback("t", TRUE, []() -> gboolean { throw std::runtime_error("x"); }), TRUE);
+    EXPECT_EQ(GuardCallback("t", FALSE, []() -> gboolean { throw 1; }), FALSE);
+    EXPECT_TRUE(GuardCallback("t", [] {}));
+    EXPECT_FALSE(GuardCallback("t", [] { throw std::bad_alloc(); }));
+}
