@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "browser/main_context_post.h"
+#include "platform/gobject_ptr.h"
 
 namespace Lumoba::Web {
 
@@ -132,12 +133,12 @@ GtkWidget* MakePanel(Watch* w) {
     gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(panel), column);
-    GtkCssProvider* css = gtk_css_provider_new();
+    const Platform::GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
     // The provider belongs to this widget alone; an event box has no CSS name of its own.
-    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(panel), GTK_STYLE_PROVIDER(css),
+    gtk_css_provider_load_from_data(css.get(), "* { background-color: #ffffff; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(panel),
+                                   GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     return panel;
 }
 

@@ -142,12 +142,10 @@ void CMainFrame::BuildMessageTable() {
         const auto* text = reinterpret_cast<const char16_t*>(wParam);
         std::size_t n = 0;
         while (n < kMaxOpenTextChars && text[n] != 0) ++n;
-        gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text),
-                                      static_cast<glong>(n), nullptr, nullptr, nullptr);
+        g_autofree gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text),
+                                                 static_cast<glong>(n), nullptr, nullptr, nullptr);
         if (!utf8) return 0;
-        std::string address(utf8);
-        g_free(utf8);
-        OpenAddress(address, 0);
+        OpenAddress(utf8, 0);
         return 0;
     });
     add(P::WM_LUMOBA_CLEAR_CACHE, Reply::FirstZero, [this](WPARAM, LPARAM) -> LRESULT {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gobject_ptr.h"
+
 namespace Lumoba::Frame {
 
 PageNotice::PageNotice(GtkFixed* area, const std::string& text, Button first, Button second)
@@ -12,11 +14,10 @@ PageNotice::PageNotice(GtkFixed* area, const std::string& text, Button first, Bu
     gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
     GtkWidget* label = gtk_label_new(nullptr);
-    gchar* escaped = g_markup_escape_text(text.c_str(), -1);
-    gchar* markup = g_strdup_printf("<span size='large' foreground='#666666'>%s</span>", escaped);
+    g_autofree gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+    g_autofree gchar* markup =
+        g_strdup_printf("<span size='large' foreground='#666666'>%s</span>", escaped);
     gtk_label_set_markup(GTK_LABEL(label), markup);
-    g_free(markup);
-    g_free(escaped);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
     for (int i = 0; i < 2; ++i) {
@@ -28,12 +29,12 @@ PageNotice::PageNotice(GtkFixed* area, const std::string& text, Button first, Bu
     gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(box_), column);
-    GtkCssProvider* css = gtk_css_provider_new();
+    const Platform::GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
     // The provider belongs to this widget alone; an event box has no CSS name of its own.
-    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(box_), GTK_STYLE_PROVIDER(css),
+    gtk_css_provider_load_from_data(css.get(), "* { background-color: #ffffff; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(box_),
+                                   GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     g_signal_connect(box_, "destroy", G_CALLBACK(destroyed_cb), this);
     gtk_fixed_put(area_, box_, 0, 0);
     gtk_widget_show_all(column);

@@ -1,5 +1,7 @@
 #include "frame/tab_gone_notice.h"
 
+#include "platform/gobject_ptr.h"
+
 namespace Lumoba::Frame {
 
 TabGoneNotice::TabGoneNotice(GtkFixed* area, std::function<void()> reload,
@@ -24,12 +26,12 @@ TabGoneNotice::TabGoneNotice(GtkFixed* area, std::function<void()> reload,
     gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(box_), column);
-    GtkCssProvider* css = gtk_css_provider_new();
+    const Platform::GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
     // The provider belongs to this widget alone; an event box has no CSS name of its own.
-    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(box_), GTK_STYLE_PROVIDER(css),
+    gtk_css_provider_load_from_data(css.get(), "* { background-color: #ffffff; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(box_),
+                                   GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     g_signal_connect(box_, "destroy", G_CALLBACK(destroyed_cb), this);
     gtk_fixed_put(area_, box_, 0, 0);
     gtk_widget_show_all(column);

@@ -11,6 +11,7 @@
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/tab_sends.h"
+#include "platform/gobject_ptr.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -151,11 +152,10 @@ void Core_MainFrame::OnIcon(int id, std::string_view payload) {
     std::error_code ec;
     bool ok = !path.empty() && path[0] == '/' && std::filesystem::is_regular_file(path, ec);
     if (ok) {
-        GError* error = nullptr;
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(path.c_str(), 16, 16, &error);
+        g_autoptr(GError) error = nullptr;
+        const Platform::GObjectPtr<GdkPixbuf> pixbuf(
+            gdk_pixbuf_new_from_file_at_size(path.c_str(), 16, 16, &error));
         ok = pixbuf != nullptr;
-        if (pixbuf) g_object_unref(pixbuf);
-        if (error) g_error_free(error);
     }
     if (!ok) {
         g_debug("tab %d: icon %s refused", id, path.c_str());
