@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/json_text.h"
 #include "browser/user_gesture_mark.h"
+#include "platform/gobject_ptr.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -126,14 +127,13 @@ WBDownLoadManager::~WBDownLoadManager() {
 }
 
 void WBDownLoadManager::CancelTab(int tabId) {
-    std::vector<WebKitDownload*> downloads;
+    std::vector<Platform::GObjectPtr<WebKitDownload>> downloads;
     for (const auto& [id, item] : items_)
         if (item->owner.tabId == tabId)
-            downloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
-    for (WebKitDownload* download : downloads) {
+            downloads.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
+    for (const auto& download : downloads) {
         g_message("tab %d went away; its download is cancelled", tabId);
-        webkit_download_cancel(download);
-        g_object_unref(download);
+        webkit_download_cancel(download.get());
     }
 }
 
@@ -208,7 +208,7 @@ void WBDownLoadManager::StartSaving(Item& item) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::optional<fs::path> target = ReserveDownloadPath(folder, item.suggested);
-    char* uri = target ? g_filename_to_uri(target->c_str(), nullptr, nullptr) : nullptr;
+    g_autofree char* uri = target ? g_filename_to_uri(target->c_str(), nullptr, nullptr) : nullptr;
     if (!uri) {
         g_message("download: no file can be made in %s", folder.c_str());
         if (target) ::unlink(target->c_str());
@@ -221,7 +221,6 @@ void WBDownLoadManager::StartSaving(Item& item) {
     // The reserved file is this download's own: the engine replaces it.
     webkit_download_set_allow_overwrite(item.download, TRUE);
     webkit_download_set_destination(item.download, uri);
-    g_free(uri);
     g_message("download of tab %d to %s", item.owner.tabId, item.path.c_str());
     ReportStarted(item, false);
 }
@@ -248,7 +247,7 @@ void WBDownLoadManager::ReportStarted(const Item& item, bool ask) {
     v["folder"] = item.path.empty() ? Folder().string() : item.path.parent_path().string();
     v["ask"] = ask;
     Platform::SendCopyData(item.owner.frame, P::CD_DOWNLOAD_STARTED,
-                           static_cast<std::uint64_t>(item.owner.tabId), CompactJson(v));
+                           static_cast<std::uint64_t>(item.owner.tabId), Platform::CompactJson(v));
 }
 
 void WBDownLoadManager::ReportProgress(Item& item, bool force) {
@@ -261,7 +260,7 @@ void WBDownLoadManager::ReportProgress(Item& item, bool force) {
     WebKitURIResponse* response = webkit_download_get_response(item.download);
     v["total"] = Json::UInt64(response ? webkit_uri_response_get_content_length(response) : 0);
     Platform::SendCopyData(item.owner.frame, P::CD_DOWNLOAD_PROGRESS,
-                           static_cast<std::uint64_t>(item.owner.tabId), CompactJson(v));
+                           static_cast<std::uint64_t>(item.owner.tabId), Platform::CompactJson(v));
 }
 
 void WBDownLoadManager::received_data_cb(WebKitDownload* download, guint64, gpointer self) {
@@ -287,7 +286,7 @@ void WBDownLoadManager::failed_cb(WebKitDownload* download, GError* error, gpoin
     v["name"] = item->path.empty() ? item->suggested : item->path.filename().string();
     v["error"] = cancelled ? "cancelled" : (error ? error->message : "failed");
     Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
-                           static_cast<std::uint64_t>(item->owner.tabId), CompactJson(v));
+                           static_cast<std::uint64_t>(item->owner.tabId), Platform::CompactJson(v));
 }
 
 namespace {
@@ -327,7 +326,8 @@ void WBDownLoadManager::finished_cb(WebKitDownload* download, gpointer self) {
         v["name"] = item->path.filename().string();
         v["error"] = "";
         Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
-                               static_cast<std::uint64_t>(item->owner.tabId), CompactJson(v));
+                               static_cast<std::uint64_t>(item->owner.tabId),
+                               Platform::CompactJson(v));
     }
     m->Remove(item->id);
 }

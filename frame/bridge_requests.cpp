@@ -1,7 +1,6 @@
 #include "frame/bridge_requests.h"
 
 #include <glib.h>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "frame/main_frame.h"
 #include "frame/settings_page_handler.h"
 #include "frame/tab_sends.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/router_client.h"
@@ -49,19 +49,8 @@ std::string Text(std::string_view payload) {
 }
 
 std::optional<Json::Value> ParseObject(std::string_view text) {
-    if (text.size() > kMaxRequestBytes) return std::nullopt;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!root.isObject()) return std::nullopt;
+    auto root = Platform::ParseJson(text, {.maxBytes = kMaxRequestBytes});
+    if (!root || !root->isObject()) return std::nullopt;
     return root;
 }
 

@@ -2,13 +2,13 @@
 // addresses), the toolbar that mirrors the current tab, and the navigation
 // commands sent to the current tab's web window.
 #include <glib.h>
-#include <json/reader.h>
 
 #include "dialogs/c_status_text_dlg.h"
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/tab_sends.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "ui/edit.h"
@@ -149,21 +149,12 @@ void Core_MainFrame::GamesSearch(const std::string& text) {
 
 void Core_MainFrame::OpenSiteRequest(std::string_view json) {
     json = json.substr(0, json.find('\0'));
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 50;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value request;
-    std::string errors;
-    bool ok = false;
-    try {
-        ok = reader->parse(json.data(), json.data() + json.size(), &request, &errors);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok || !request.isObject()) {
+    const auto parsed = Platform::ParseJson(json);
+    if (!parsed || !parsed->isObject()) {
         g_debug("site request is not a JSON object; dropped");
         return;
     }
+    const Json::Value& request = *parsed;
     if (request.isMember("site")) {
         if (request["site"].isString()) OpenAddress(request["site"].asString(), -1);
         return;

@@ -9,7 +9,6 @@
 #include <Poco/Net/ServerSocket.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <json/reader.h>
 #include <stdlib.h>
 #include <webkit2/webkit2.h>
 
@@ -28,6 +27,7 @@
 #include "browser/user_gesture_mark.h"
 #include "browser/wb_down_load_manager.h"
 #include "browser/web_window_host.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -112,10 +112,10 @@ class Frame {
             const auto* cds = reinterpret_cast<const Platform::COPYDATASTRUCT*>(l);
             if (w < P::CD_DOWNLOAD_STARTED || w > P::CD_DOWNLOAD_DONE) return 1;
             Report r{w, static_cast<std::int64_t>(cds->dwData), {}};
-            Json::CharReaderBuilder builder;
-            std::string errors;
-            std::istringstream in(std::string(static_cast<const char*>(cds->lpData), cds->cbData));
-            EXPECT_TRUE(Json::parseFromStream(builder, in, &r.json, &errors));
+            const auto json = Platform::ParseJson(
+                std::string_view(static_cast<const char*>(cds->lpData), cds->cbData));
+            EXPECT_TRUE(json.has_value());
+            if (json) r.json = *json;
             got.push_back(r);
             return 1;
         });
