@@ -14,6 +14,7 @@
 #include "frame/tab_sends.h"
 #include "platform/json_text.h"
 #include "platform/message_bus.h"
+#include "platform/payload_text.h"
 #include "platform/protocol.h"
 #include "service/router_client.h"
 #include "service/router_method.h"
@@ -37,15 +38,6 @@ constexpr int kLoggedBytes = 300;
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
-// The payload up to its first NUL, as valid UTF-8.
-std::string Text(std::string_view payload) {
-    payload = payload.substr(0, payload.find('\0'));
-    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
-    std::string text(valid);
-    g_free(valid);
-    return text;
 }
 
 std::optional<Json::Value> ParseObject(std::string_view text) {
@@ -91,7 +83,7 @@ class BridgeRequests {
     }
 
     void OnCallSelf(std::string_view payload) {
-        const std::string text = Text(payload);
+        const std::string text = Platform::PayloadText(payload);
         const SiteRequest request = ParseSiteRequest(text);
         switch (request.kind) {
             case SiteRequest::Kind::OpenSite:
@@ -112,7 +104,7 @@ class BridgeRequests {
     }
 
     void OnOpenGame(std::string_view payload) {
-        if (auto address = GameAddress(Text(payload))) {
+        if (auto address = GameAddress(Platform::PayloadText(payload))) {
             OpenAddress(*address, -1);
         } else {
             g_debug("bridge: OpenGame without an address that may be opened");
@@ -120,7 +112,7 @@ class BridgeRequests {
     }
 
     void OnCallTab(std::string_view payload) {
-        const std::string address = Text(payload);
+        const std::string address = Platform::PayloadText(payload);
         if (IsOpenablePageAddress(address)) {
             OpenAddress(address, CurrentTab());
         } else {

@@ -12,6 +12,7 @@
 #include "frame/tab_sends.h"
 #include "platform/json_text.h"
 #include "platform/message_bus.h"
+#include "platform/payload_text.h"
 #include "platform/protocol.h"
 #include "ui/button.h"
 #include "ui/container.h"
@@ -47,12 +48,7 @@ std::optional<Json::Value> ParseReport(std::string_view text) {
 // A text member cut at its first NUL and to `maxBytes`, as valid UTF-8.
 std::string TextOf(const Json::Value& v, const char* member, std::size_t maxBytes) {
     const Json::Value& m = v[member];
-    std::string text = m.isString() ? m.asString() : std::string();
-    text = text.substr(0, text.find('\0'));
-    if (text.size() > maxBytes) text.resize(maxBytes);
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
+    std::string out = m.isString() ? Platform::PayloadText(m.asString(), maxBytes) : std::string();
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return out;

@@ -16,6 +16,7 @@
 #include "frame/tab_sender_rule.h"
 #include "frame/x11_boss_key.h"
 #include "frame/tab_sends.h"
+#include "platform/payload_text.h"
 #include "platform/protocol.h"
 #include "stores/desktop_table.h"
 #include "stores/settings_flush.h"
@@ -41,16 +42,6 @@ constexpr WPARAM kFullScreenChar = 0x7A;
 constexpr std::size_t kMaxOpenTextChars = 259;
 // Longest error text shown from a failed sign-in (bytes).
 constexpr std::size_t kMaxShownTextBytes = 1024;
-
-// A page command's text: the payload up to its first NUL, as valid UTF-8.
-std::string PayloadText(std::string_view payload, std::size_t maxBytes = std::string::npos) {
-    payload = payload.substr(0, payload.find('\0'));
-    if (payload.size() > maxBytes) payload = payload.substr(0, maxBytes);
-    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
-    std::string text(valid);
-    g_free(valid);
-    return text;
-}
 
 }  // namespace
 
@@ -177,13 +168,13 @@ void CMainFrame::BuildPageCommandTable() {
         [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
             auto& bar = Dialog::CStatusTextDlg::Instance();
             if (static_cast<int>(tab) != CurrentTab() || !bar.IsCreated()) return 0;
-            bar.SetStatusText(PayloadText(payload));
+            bar.SetStatusText(Platform::PayloadText(payload));
             return 0;
         });
     add(P::CD_OPEN_IN_NEW_TAB, Reply::FirstZero,
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
             // The same addresses as the bridge's requests to open a page.
-            const std::string address = PayloadText(payload);
+            const std::string address = Platform::PayloadText(payload);
             if (IsOpenablePageAddress(address)) {
                 OpenAddress(address, -1);
             } else {
@@ -211,7 +202,7 @@ void CMainFrame::BuildPageCommandTable() {
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
             if (!desktop_)
                 desktop_ = std::make_unique<Utils::DesktopTable>(Utils::DesktopDatabasePath());
-            desktop_->HandleRequest(PayloadText(payload));
+            desktop_->HandleRequest(Platform::PayloadText(payload));
             return 0;
         });
     add(P::CD_SERVICE_REPLY, Reply::FirstZero,
@@ -224,12 +215,13 @@ void CMainFrame::BuildPageCommandTable() {
     add(P::CD_RELAY_LOGGED_IN, Reply::FirstZero, later);
     add(P::CD_LOGIN_SUCCESS, Reply::FirstZero,
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            SignIn(PayloadText(payload));
+            SignIn(Platform::PayloadText(payload));
             return 0;
         });
     add(P::CD_LOGIN_ERROR, Reply::FirstZero,
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            ShowMessageBox("<c #666666>" + PayloadText(payload, kMaxShownTextBytes) + "</c>");
+            ShowMessageBox("<c #666666>" + Platform::PayloadText(payload, kMaxShownTextBytes) +
+                           "</c>");
             return 0;
         });
     add(P::CD_LOGOUT, Reply::FirstZero, [this](std::uint64_t, std::string_view) -> LRESULT {
@@ -240,14 +232,14 @@ void CMainFrame::BuildPageCommandTable() {
     add(P::CD_OPEN_GAME, Reply::FirstZero, later);
     add(P::CD_CALL_TAB, Reply::FirstZero,
         [this](std::uint64_t, std::string_view payload) -> LRESULT {
-            OpenAddress(PayloadText(payload), CurrentTab());
+            OpenAddress(Platform::PayloadText(payload), CurrentTab());
             return 0;
         });
     add(P::CD_SAVE_SETTING, Reply::FirstZero,
         [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
             // The live settings, the boss key, the shortcuts of the main window and
             // the tabs, and the folder answer to the page: settings_page_handler.h.
-            SettingsPageHandler::Apply(*this, bossKey_.get(), tab, PayloadText(payload));
+            SettingsPageHandler::Apply(*this, bossKey_.get(), tab, Platform::PayloadText(payload));
             return 0;
         });
     // Download reports belong to the download bar.
