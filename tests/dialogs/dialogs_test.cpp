@@ -15,12 +15,14 @@
 #include "dialogs/c_status_text_dlg.h"
 #include "dialogs/dialog_hooks.h"
 #include "dialogs/my_message_box.h"
+#include "tests/support/main_loop_wait.h"
 #include "ui/container.h"
 #include "ui/option.h"
 #include "ui/progress.h"
 #include "ui/tab_layout.h"
 
 using namespace Lumoba;
+using Testing::RunFor;
 
 namespace {
 
@@ -175,19 +177,6 @@ TEST_F(DialogsTest, ExitPromptOptionWritesPopConfirm) {
     Dialog::Hooks().setPopConfirm = nullptr;
     EXPECT_EQ(result, 2);
     EXPECT_EQ(writes, (std::vector<bool>{false, true}));
-}
-
-void RunFor(int ms) {
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add(
-        ms,
-        [](gpointer l) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(l));
-            return G_SOURCE_REMOVE;
-        },
-        loop);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
 }
 
 TEST_F(DialogsTest, StatusBarTextAndProgress) {

@@ -24,6 +24,8 @@
 #include "stores/desktop_table.h"
 #include "stores/settings_table.h"
 #include "stores/users_property_tree_mgr.h"
+#include "tests/support/main_loop_wait.h"
+#include "tests/support/xdg_folders.h"
 #include "ui/container.h"
 #include "ui/edit.h"
 #include "ui/tab_layout.h"
@@ -31,21 +33,12 @@
 using namespace Lumoba;
 using Frame::CMainFrame;
 
+using Testing::RunFor;
+using Testing::RunUntil;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the main loop until `done` or `ms` passed; returns `done()`.
-bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
-    const gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-    return done();
-}
-
-void RunFor(int ms) {
-    RunUntil([] { return false; }, ms);
-}
 
 UI::WindowImplBase* FindVisibleWindow(const std::string& className) {
     GList* all = gtk_window_list_toplevels();
@@ -99,15 +92,9 @@ Platform::LRESULT FromOtherThread(const std::function<Platform::LRESULT()>& send
 class MainFrameTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static std::string root = [] {
-            char tmpl[] = "/tmp/lumoba-frame-test-XXXXXX";
-            return std::string(mkdtemp(tmpl));
-        }();
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/config");
+        static const std::string root =
+            Testing::UseTemporaryXdgFolders("lumoba-frame-test").string();
+        ASSERT_FALSE(root.empty());
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }
