@@ -65,7 +65,7 @@ std::optional<ElementValueRequest> ParseElementValue(std::string_view json) {
 }
 
 bool CallPageFunction(WebKitWebView* view, std::string_view name, GVariant* argument) {
-    g_variant_ref_sink(argument);
+    g_autoptr(GVariant) held = g_variant_ref_sink(argument);
     const bool ok = view && IsScriptFunctionName(name);
     if (ok) {
         GVariantDict dict;
@@ -79,7 +79,6 @@ bool CallPageFunction(WebKitWebView* view, std::string_view name, GVariant* argu
         g_variant_dict_insert_value(&dict, "asBool", g_variant_new_int32(isBool ? 1 : 0));
         Run(view, kCallFunctionBody, g_variant_dict_end(&dict));
     }
-    g_variant_unref(argument);
     return ok;
 }
 

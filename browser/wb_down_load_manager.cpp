@@ -86,15 +86,14 @@ struct WBDownLoadManager::Item {
         : manager(m), id(i), download(WEBKIT_DOWNLOAD(g_object_ref(d))), owner(o), gesture(g) {}
     ~Item() {
         if (questionTimer) g_source_remove(questionTimer);
-        g_signal_handlers_disconnect_by_data(download, manager);
-        g_object_unref(download);
+        g_signal_handlers_disconnect_by_data(download.get(), manager);
     }
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
 
     WBDownLoadManager* manager;
     std::uint64_t id;
-    WebKitDownload* download;
+    Platform::GObjectPtr<WebKitDownload> download;  // our reference, dropped after the disconnect
     DownloadOwner owner;
     bool gesture;
     State state = State::Starting;
@@ -122,7 +121,7 @@ WBDownLoadManager::~WBDownLoadManager() {
     auto items = std::move(items_);
     for (auto& [id, item] : items) {
         if (!item->path.empty()) ::unlink(item->path.c_str());
-        webkit_download_cancel(item->download);
+        webkit_download_cancel(item->download.get());
     }
 }
 
@@ -130,7 +129,7 @@ void WBDownLoadManager::CancelTab(int tabId) {
     std::vector<Platform::GObjectPtr<WebKitDownload>> downloads;
     for (const auto& [id, item] : items_)
         if (item->owner.tabId == tabId)
-            downloads.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
+            downloads.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(item->download.get())));
     for (const auto& download : downloads) {
         g_message("tab %d went away; its download is cancelled", tabId);
         webkit_download_cancel(download.get());
@@ -195,7 +194,7 @@ gboolean WBDownLoadManager::question_timeout_cb(gpointer data) {
     auto* item = static_cast<Item*>(data);
     item->questionTimer = 0;
     g_message("download question of tab %d not answered; refused", item->owner.tabId);
-    webkit_download_cancel(item->download);
+    webkit_download_cancel(item->download.get());
     return G_SOURCE_REMOVE;
 }
 
@@ -213,14 +212,14 @@ void WBDownLoadManager::StartSaving(Item& item) {
         g_message("download: no file can be made in %s", folder.c_str());
         if (target) ::unlink(target->c_str());
         item.state = Item::State::Saving;  // reported as failed by the cancel
-        webkit_download_cancel(item.download);
+        webkit_download_cancel(item.download.get());
         return;
     }
     item.path = *target;
     item.state = Item::State::Saving;
     // The reserved file is this download's own: the engine replaces it.
-    webkit_download_set_allow_overwrite(item.download, TRUE);
-    webkit_download_set_destination(item.download, uri);
+    webkit_download_set_allow_overwrite(item.download.get(), TRUE);
+    webkit_download_set_destination(item.download.get(), uri);
     g_message("download of tab %d to %s", item.owner.tabId, item.path.c_str());
     ReportStarted(item, false);
 }
@@ -236,7 +235,7 @@ bool WBDownLoadManager::Decide(int tabId, std::uint64_t id, bool save) {
     }
     g_message("download %llu of tab %d cancelled by the user", static_cast<unsigned long long>(id),
               tabId);
-    webkit_download_cancel(item.download);
+    webkit_download_cancel(item.download.get());
     return true;
 }
 
@@ -256,8 +255,8 @@ void WBDownLoadManager::ReportProgress(Item& item, bool force) {
     item.lastReport = now;
     Json::Value v(Json::objectValue);
     v["id"] = Json::UInt64(item.id);
-    v["received"] = Json::UInt64(webkit_download_get_received_data_length(item.download));
-    WebKitURIResponse* response = webkit_download_get_response(item.download);
+    v["received"] = Json::UInt64(webkit_download_get_received_data_length(item.download.get()));
+    WebKitURIResponse* response = webkit_download_get_response(item.download.get());
     v["total"] = Json::UInt64(response ? webkit_uri_response_get_content_length(response) : 0);
     Platform::SendCopyData(item.owner.frame, P::CD_DOWNLOAD_PROGRESS,
                            static_cast<std::uint64_t>(item.owner.tabId), Platform::CompactJson(v));
@@ -311,10 +310,10 @@ void WBDownLoadManager::finished_cb(WebKitDownload* download, gpointer self) {
     Item* item = m->ItemOf(download);
     if (!item) return;
     if (!item->failed && EndedEarly(download)) {
-        GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
-                                            "the connection closed before the whole file came");
+        g_autoptr(GError) error =
+            g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
+                                "the connection closed before the whole file came");
         failed_cb(download, error, self);
-        g_error_free(error);
     }
     if (!item->failed) {
         m->ReportProgress(*item, true);
