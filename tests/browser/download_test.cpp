@@ -30,6 +30,7 @@
 #include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Web {
 namespace {
@@ -159,12 +160,8 @@ std::string Read(const fs::path& file) {
 class DownloadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/lumoba_dl_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = new fs::path(tmpl);
-        ::setenv("XDG_DATA_HOME", (*root_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root_->c_str(), 1);
+        root_ = new fs::path(Lumoba::Testing::UseTemporaryXdgFolders("lumoba_dl"));
+        ASSERT_FALSE(root_->empty());
         gtk_init(nullptr, nullptr);
         Platform::AttachThreadToMainContext();
         server_ = new Poco::Net::HTTPServer(new Factory, Poco::Net::ServerSocket(0),

@@ -33,6 +33,7 @@
 using namespace Lumoba;
 using Frame::CMainFrame;
 
+using Testing::FromOtherThread;
 using Testing::RunFor;
 using Testing::RunUntil;
 
@@ -73,20 +74,6 @@ void ClickWhenShown(const std::string& className, const std::string& name, bool*
             return G_SOURCE_REMOVE;
         },
         new Job{className, name, clicked});
-}
-
-// Runs `send` on another thread (a real cross-thread SendMessage through the bus)
-// while the main loop serves the frame; returns its result.
-Platform::LRESULT FromOtherThread(const std::function<Platform::LRESULT()>& send) {
-    std::atomic<bool> done{false};
-    Platform::LRESULT result = -99;
-    std::thread t([&] {
-        result = send();
-        done = true;
-    });
-    RunUntil([&] { return done.load(); }, 10000);
-    t.join();
-    return result;
 }
 
 class MainFrameTest : public ::testing::Test {

@@ -25,25 +25,13 @@ using namespace Lumoba;
 using Frame::CMainFrame;
 namespace P = Protocol;
 
+using Testing::FromOtherThread;
 using Testing::RunFor;
 using Testing::RunUntil;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A cross-thread send, as from a browser process, while the loop serves the frame.
-Platform::LRESULT FromOtherThread(const std::function<Platform::LRESULT()>& send) {
-    std::atomic<bool> done{false};
-    Platform::LRESULT result = -99;
-    std::thread t([&] {
-        result = send();
-        done = true;
-    });
-    RunUntil([&] { return done.load(); }, 10000);
-    t.join();
-    return result;
-}
 
 // Answers the next folder chooser (its dialog, as GTK shows it without a portal)
 // with `folder`, or cancels it when `folder` is empty.

@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <thread>
+
 namespace Lumoba::Testing {
 
 bool RunUntil(const std::function<bool()>& done, int ms) {
@@ -15,6 +18,19 @@ bool RunUntil(const std::function<bool()>& done, int ms) {
 
 void RunFor(int ms) {
     RunUntil([] { return false; }, ms);
+}
+
+Platform::LRESULT FromOtherThread(const std::function<Platform::LRESULT()>& send, int ms) {
+    std::atomic<bool> done{false};
+    Platform::LRESULT result = -99;
+    std::thread t([&] {
+        result = send();
+        done = true;
+    });
+    RunUntil([&] { return done.load(); }, ms);
+    // Joined in any case: `send` may use the caller's locals.
+    t.join();
+    return result;
 }
 
 }  // namespace Lumoba::Testing
