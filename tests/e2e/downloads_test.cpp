@@ -31,20 +31,6 @@ constexpr int kAddressX = 420, kToolbarY = 103;
 constexpr int kPageX = 640, kPageY = 400;
 constexpr int kRowY = 735, kSaveX = 1055, kRefuseX = 1127, kCloseX = 1177;
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
 // Serves the folder; every .bin file as an attachment.
 constexpr const char* kServer = R"(import http.server, os, sys
 os.chdir(os.path.dirname(os.path.abspath(__file__)))
@@ -55,11 +41,6 @@ class H(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), H).serve_forever()
 )";
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class DownloadsTest : public ::testing::Test {
   protected:
@@ -95,14 +76,14 @@ class DownloadsTest : public ::testing::Test {
         return WaitForText(box.log(), text, t).has_value();
     }
     int Count(const Process& box, const std::string& text) {
-        const std::string log = Read(box.log());
+        const std::string log = ReadFileText(box.log());
         int n = 0;
         for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
         return n;
     }
     // The log lines about downloads and tab 6, for failure messages.
     std::string Related(const Process& box) {
-        std::istringstream in(Read(box.log()));
+        std::istringstream in(ReadFileText(box.log()));
         std::string out, line;
         while (std::getline(in, line))
             if (line.find("download") != std::string::npos ||
@@ -169,8 +150,8 @@ TEST_F(DownloadsTest, PagesOwnDownloadAsksAndALinkClickSavesWithoutOverwriting) 
     std::this_thread::sleep_for(300ms);
     ClickAt(kSaveX, kRowY);
     ASSERT_TRUE(Logged(*box, "download row of tab 6: game (1).bin done"));
-    EXPECT_EQ(Read(downloads_ / "game (1).bin"), std::string(5000, 'g'));
-    EXPECT_EQ(Read(downloads_ / "game.bin"), "the player's own file");
+    EXPECT_EQ(ReadFileText(downloads_ / "game (1).bin"), std::string(5000, 'g'));
+    EXPECT_EQ(ReadFileText(downloads_ / "game.bin"), "the player's own file");
     ClickAt(kCloseX, kRowY);
 
     // A click on a link in the page saves at once.
@@ -180,7 +161,7 @@ TEST_F(DownloadsTest, PagesOwnDownloadAsksAndALinkClickSavesWithoutOverwriting) 
     ClickAt(kPageX, kPageY);
     ASSERT_TRUE(Logged(*box, "download row of tab 6: game (2).bin done"));
     EXPECT_EQ(Count(*box, "game (2).bin asks"), 0);
-    EXPECT_EQ(Read(downloads_ / "game (2).bin"), std::string(5000, 'g'));
+    EXPECT_EQ(ReadFileText(downloads_ / "game (2).bin"), std::string(5000, 'g'));
     Screenshot("download_done.png");
 
     // A click on a link to a new window: the new tab's download is the player's too.

@@ -64,6 +64,13 @@ std::vector<pid_t> FindProcesses(const std::string& needle);
 // True while `pid` runs (a zombie counts as ended).
 bool IsRunning(pid_t pid);
 
+// A TCP port of the loopback interface that was free a moment ago.
+int FreePort();
+// Runs xdotool with `args` (input to the display under test); its output is dropped.
+void Xdo(const std::string& args);
+// The whole content of `file`; empty if it cannot be read.
+std::string ReadFileText(const std::filesystem::path& file);
+
 // The built programs.
 std::filesystem::path LumobaBoxPath();
 std::filesystem::path ServicePath();

@@ -32,20 +32,6 @@ constexpr int kBackX = 108;
 constexpr int kHomeTabX = 230, kTabY = 66;
 constexpr int kTab7CloseX = 721;  // the third tab's close button
 
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
 // A 16 x 16 PNG of one colour.
 void WriteIcon(const fs::path& file) {
     // The smallest valid PNG the engine and gdk-pixbuf both decode.
