@@ -25,6 +25,7 @@
 #include "stores/settings_table.h"
 #include "stores/users_property_tree_mgr.h"
 #include "tests/support/main_loop_wait.h"
+#include "tests/support/visible_window.h"
 #include "tests/support/xdg_folders.h"
 #include "ui/container.h"
 #include "ui/edit.h"
@@ -33,6 +34,7 @@
 using namespace Lumoba;
 using Frame::CMainFrame;
 
+using Testing::FindVisibleWindow;
 using Testing::FromOtherThread;
 using Testing::RunFor;
 using Testing::RunUntil;
@@ -40,17 +42,6 @@ using Testing::RunUntil;
 namespace {
 
 namespace fs = std::filesystem;
-
-UI::WindowImplBase* FindVisibleWindow(const std::string& className) {
-    GList* all = gtk_window_list_toplevels();
-    UI::WindowImplBase* found = nullptr;
-    for (GList* l = all; l; l = l->next) {
-        auto* w = UI::WindowImplBase::FromGtkWindow(GTK_WINDOW(l->data));
-        if (w && w->GetWindowClassName() == className && w->IsWindowVisible()) found = w;
-    }
-    g_list_free(all);
-    return found;
-}
 
 // Once a window of that class shows, activates its control `name` (from a timer,
 // so it also works while a modal loop runs).
