@@ -25,9 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Screen positions: the address bar, the middle of the page, and the buttons of
-// the download bar's first row (one row: the bar is the page area's last 40 px).
-constexpr int kAddressX = 420, kToolbarY = 103;
+// Screen positions: the middle of the page, and the buttons of the download bar's
+// first row (one row: the bar is the page area's last 40 px).
 constexpr int kPageX = 640, kPageY = 400;
 constexpr int kRowY = 735, kSaveX = 1055, kRefuseX = 1127, kCloseX = 1177;
 
@@ -99,20 +98,8 @@ class DownloadsTest : public ::testing::Test {
         }
         return true;
     }
-    void EnterAddress(const std::string& address) {
-        Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) +
-            " click 1");
-        std::this_thread::sleep_for(150ms);
-        Xdo("key --clearmodifiers ctrl+a");
-        Xdo("type --delay 5 '" + address + "'");
-        Xdo("key --clearmodifiers Return");
-    }
     void ClickAt(int x, int y) {
         Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-    }
-    void Screenshot(const std::string& name) {
-        if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
-            std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
     }
 
     TempHome home_;

@@ -187,4 +187,17 @@ std::string ReadFileText(const std::filesystem::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+void EnterAddress(const std::string& address) {
+    Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Xdo("key --clearmodifiers ctrl+a");
+    Xdo("type --delay 5 '" + address + "'");
+    Xdo("key --clearmodifiers Return");
+}
+
+void Screenshot(const std::string& name) {
+    if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
+        std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
+}
+
 }  // namespace Lumoba::E2E

@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Screen positions of the restored, centred 1120 x 720 window.
-constexpr int kAddressX = 420, kToolbarY = 103;
 constexpr int kHomeTabX = 230, kSecondTabX = 440, kThirdTabX = 640, kTabY = 66;
 constexpr int kThirdTabCloseX = 721;
 // The main window waits one second for a tab; the rest is a busy machine's slack.
@@ -85,20 +84,8 @@ class TabStallTest : public ::testing::Test {
     }
     std::size_t LogSize(const Process& box) { return ReadFileText(box.log()).size(); }
 
-    void EnterAddress(const std::string& address) {
-        Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) +
-            " click 1");
-        std::this_thread::sleep_for(150ms);
-        Xdo("key --clearmodifiers ctrl+a");
-        Xdo("type --delay 5 '" + address + "'");
-        Xdo("key --clearmodifiers Return");
-    }
     void ClickTab(int x) {
         Xdo("mousemove " + std::to_string(x) + " " + std::to_string(kTabY) + " click 1");
-    }
-    void Screenshot(const std::string& name) {
-        if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
-            std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
     }
 
     TempHome home_;

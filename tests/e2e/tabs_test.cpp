@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Screen positions of the restored, centred 1120 x 720 window.
-constexpr int kAddressX = 420, kToolbarY = 103;
 constexpr int kBackX = 108;
 constexpr int kHomeTabX = 230, kTabY = 66;
 constexpr int kTab7CloseX = 721;  // the third tab's close button
@@ -79,16 +78,6 @@ class TabsTest : public ::testing::Test {
         return WaitForText(box.log(), text, t).has_value();
     }
 
-    // Types an address into the address bar and presses Enter.
-    void EnterAddress(const std::string& address) {
-        Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) +
-            " click 1");
-        std::this_thread::sleep_for(150ms);
-        Xdo("key --clearmodifiers ctrl+a");
-        Xdo("type --delay 5 '" + address + "'");
-        Xdo("key --clearmodifiers Return");
-    }
-
     std::vector<pid_t> TabPids(const Process& box, int tab) { return TabProcesses(box.log(), tab); }
 
     long long MsUntilGone(const std::vector<pid_t>& pids, std::chrono::milliseconds limit) {
@@ -100,11 +89,6 @@ class TabsTest : public ::testing::Test {
             if (!any || ms > limit) return ms.count();
             std::this_thread::sleep_for(10ms);
         }
-    }
-
-    void Screenshot(const std::string& name) {
-        if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
-            std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
     }
 
     TempHome home_;
