@@ -22,8 +22,6 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
-#include "tests/support/main_loop_wait.h"
-#include "tests/support/xdg_folders.h"
 #include "tests/tabs/fake_web_window.h"
 #include "ui/control.h"
 
@@ -33,18 +31,32 @@ using Testing::FakeWebWindow;
 namespace P = Protocol;
 namespace fs = std::filesystem;
 
-using Testing::RunFor;
-using Testing::RunUntil;
-
 namespace {
+
+bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
+    const gint64 end = g_get_monotonic_time() + ms * 1000;
+    while (!done() && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    return done();
+}
+
+void RunFor(int ms) {
+    RunUntil([] { return false; }, ms);
+}
 
 class DownloadBarTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static const std::string root =
-            Testing::UseTemporaryXdgFolders("lumoba-dlbar-test").string();
-        ASSERT_FALSE(root.empty());
+        static std::string root = [] {
+            char tmpl[] = "/tmp/lumoba-dlbar-test-XXXXXX";
+            return std::string(mkdtemp(tmpl));
+        }();
         root_ = root;
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        fs::create_directories(root + "/data");
+        fs::create_directories(root + "/config");
         fs::create_directories(root + "/Downloads");
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");

@@ -2,8 +2,8 @@
 // register with message 1225 as a tab process's window does: ids, registration,
 // selection and placement, closing rules, locks, reports, navigation, dragging,
 // split screen and a page whose process went away.
-#include <glib-unix.h>
 #include <gtest/gtest.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,8 +30,6 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
-#include "tests/support/main_loop_wait.h"
-#include "tests/support/xdg_folders.h"
 #include "tests/tabs/fake_web_window.h"
 #include "ui/button.h"
 #include "ui/container.h"
@@ -44,9 +42,6 @@ using Frame::Core_MainFrame;
 using Testing::FakeWebWindow;
 namespace P = Protocol;
 namespace fs = std::filesystem;
-
-using Testing::RunFor;
-using Testing::RunUntil;
 
 namespace {
 
@@ -164,6 +159,17 @@ const bool g_tabHelper = [] {
     std::_Exit(0);
 }();
 
+bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
+    const gint64 end = g_get_monotonic_time() + ms * 1000;
+    while (!done() && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    return done();
+}
+
+void RunFor(int ms) {
+    RunUntil([] { return false; }, ms);
+}
+
 // A stand-in tab process (g_tabHelper above) driven line by line.
 class TabProcess {
   public:
@@ -223,9 +229,15 @@ class TabProcess {
 class TabManagerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static const std::string root =
-            Testing::UseTemporaryXdgFolders("lumoba-tabs-test").string();
-        ASSERT_FALSE(root.empty());
+        static std::string root = [] {
+            char tmpl[] = "/tmp/lumoba-tabs-test-XXXXXX";
+            return std::string(mkdtemp(tmpl));
+        }();
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        fs::create_directories(root + "/data");
+        fs::create_directories(root + "/config");
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }

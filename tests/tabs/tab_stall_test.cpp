@@ -18,8 +18,6 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
-#include "tests/support/main_loop_wait.h"
-#include "tests/support/xdg_folders.h"
 #include "ui/window_impl_base.h"
 
 using namespace Lumoba;
@@ -28,9 +26,14 @@ namespace P = Protocol;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-using Testing::RunUntil;
-
 namespace {
+
+bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
+    const gint64 end = g_get_monotonic_time() + ms * 1000;
+    while (!done() && g_get_monotonic_time() < end)
+        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
+    return done();
+}
 
 template <typename F>
 long long TimeMs(F&& f) {
@@ -78,9 +81,15 @@ constexpr long long kStepBoundMs = 2 * Frame::kTabSendTimeoutMs + 1500;
 class TabStallTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static const std::string root =
-            Testing::UseTemporaryXdgFolders("lumoba-stall-test").string();
-        ASSERT_FALSE(root.empty());
+        static std::string root = [] {
+            std::string tmpl = std::string(g_get_tmp_dir()) + "/lumoba-stall-test-XXXXXX";
+            return std::string(mkdtemp(tmpl.data()));
+        }();
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+        fs::create_directories(root + "/data");
+        fs::create_directories(root + "/config");
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }
