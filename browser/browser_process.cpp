@@ -16,7 +16,6 @@
 #include "app/core_prevent_disater.h"
 #include "app/core_web_thread_mgr.h"
 #include "app/parent_tie.h"
-#include "browser/gobject_ptr.h"
 #include "browser/hung_page_watch.h"
 #include "browser/page_icon_fetcher.h"
 #include "browser/script_bridge_setup.h"
@@ -26,6 +25,7 @@
 #include "browser/web_window_host.h"
 #include "platform/atomic_file.h"
 #include "platform/bus_endpoint.h"
+#include "platform/gobject_ptr.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 
@@ -38,15 +38,15 @@ namespace {
 // own network process on these folders; docs/browser-settings.md says how that
 // stays consistent. Its web processes run in the page sandbox where the system
 // allows (web_process_sandbox.h).
-GObjectPtr<WebKitWebContext> MakeWebContext() {
+Platform::GObjectPtr<WebKitWebContext> MakeWebContext() {
     const auto base = Platform::ProgramDataFolder() / "web";
     const auto cache = Platform::ProgramDataFolder() / "web-cache";
     // Made here, private like the data folder: the engine would create them 0755.
     Platform::EnsureOwnerOnlyDirectory(base);
     Platform::EnsureOwnerOnlyDirectory(cache);
-    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+    Platform::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    GObjectPtr<WebKitWebContext> context(
+    Platform::GObjectPtr<WebKitWebContext> context(
         webkit_web_context_new_with_website_data_manager(data.get()));
     WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context.get());
     webkit_cookie_manager_set_persistent_storage(cookies, (base / "cookies.sqlite").c_str(),
@@ -86,11 +86,11 @@ int RunBrowser(App::Core_Instance& instance) {
     g_unix_signal_add(SIGTERM, OnTerminate_cb, nullptr);
     g_unix_signal_add(SIGINT, OnTerminate_cb, nullptr);
 
-    GObjectPtr<WebKitWebContext> context = MakeWebContext();
+    Platform::GObjectPtr<WebKitWebContext> context = MakeWebContext();
     // Pages of the service get window.external, talking to the main frame.
     ConfigureScriptBridge(context.get(), instance.hostWindow, BridgeKind::ExternalCall,
                           instance.tabId);
-    GObjectPtr<WebKitSettings> settings;
+    Platform::GObjectPtr<WebKitSettings> settings;
     std::unique_ptr<WebWindowHost> windows;
     WBDownLoadManager downloads(context.get(), [&windows](WebKitWebView* view) {
         const _New_ActiveCoreImpl* core = windows ? windows->FindByView(view) : nullptr;

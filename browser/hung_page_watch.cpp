@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "browser/main_context_post.h"
+#include "ui/notice_panel.h"
 
 namespace Lumoba::Web {
 
@@ -115,30 +116,11 @@ void panel_button_cb(GtkButton* button, gpointer data) {
 
 // The question as a panel over the page, drawn like the page notices of the frame.
 GtkWidget* MakePanel(Watch* w) {
-    GtkWidget* panel = gtk_event_box_new();
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
-    GtkWidget* label = gtk_label_new(nullptr);
-    gtk_label_set_markup(GTK_LABEL(label), "<span size='large' foreground='#666666'>假死了</span>");
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
-    for (const bool ok : {true, false}) {
-        GtkWidget* button = gtk_button_new_with_label(ok ? "确定" : "取消");
-        if (ok) g_object_set_data(G_OBJECT(button), "lumoba-ok", GINT_TO_POINTER(1));
+    const UI::NoticePanel panel = UI::MakeNoticePanel("假死了", "确定", "取消");
+    g_object_set_data(G_OBJECT(panel.buttons[0]), "lumoba-ok", GINT_TO_POINTER(1));
+    for (GtkWidget* button : panel.buttons)
         g_signal_connect(button, "clicked", G_CALLBACK(panel_button_cb), w);
-        gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
-    }
-    gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(panel), column);
-    GtkCssProvider* css = gtk_css_provider_new();
-    // The provider belongs to this widget alone; an event box has no CSS name of its own.
-    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(panel), GTK_STYLE_PROVIDER(css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-    return panel;
+    return panel.box;
 }
 
 // Asks in the page of `window`; false (wait) when there is no page to ask in, the

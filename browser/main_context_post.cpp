@@ -4,11 +4,10 @@ namespace Lumoba::Web {
 
 void PostToMainContext(GMainContext* context, GSourceFunc function, gpointer data,
                        GDestroyNotify notify) {
-    GSource* source = g_idle_source_new();
+    g_autoptr(GSource) source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, function, data, notify);
     g_source_attach(source, context);
-    g_source_unref(source);
 }
 
 }  // namespace Lumoba::Web

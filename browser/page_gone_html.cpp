@@ -7,12 +7,9 @@ namespace Lumoba::Web {
 namespace {
 
 std::string Escape(std::string_view text) {
-    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    char* escaped = g_markup_escape_text(valid, -1);
-    std::string out(escaped);
-    g_free(escaped);
-    g_free(valid);
-    return out;
+    g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    g_autofree char* escaped = g_markup_escape_text(valid, -1);
+    return escaped;
 }
 
 bool Reloadable(std::string_view uri) {

@@ -11,6 +11,7 @@
 
 #include "browser/main_context_post.h"
 #include "platform/atomic_file.h"
+#include "platform/gobject_ptr.h"
 #include "service/http_fetch.h"
 
 namespace Lumoba::Web {
@@ -26,14 +27,12 @@ std::string IconCacheFileName(std::string_view iconUrl) {
 namespace {
 
 bool DecodesAsImage(const fs::path& file) {
-    GError* error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(file.c_str(), &error);
+    g_autoptr(GError) error = nullptr;
+    const Platform::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(file.c_str(), &error));
     if (!pixbuf) {
         g_debug("icon %s does not decode: %s", file.c_str(), error ? error->message : "?");
-        g_clear_error(&error);
         return false;
     }
-    g_object_unref(pixbuf);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "browser/page_script.h"
 
-#include "browser/json_text.h"
+#include "platform/gobject_ptr.h"
+#include "platform/json_text.h"
 
 namespace Lumoba::Web {
 
@@ -14,13 +15,12 @@ constexpr const char* kSetValueBody =
     "if (el) el.value = value;";
 
 void ScriptDone_cb(GObject* view, GAsyncResult* result, gpointer) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
-                                                                            result, &error);
-    if (value) g_object_unref(value);
+    g_autoptr(GError) error = nullptr;
+    const Platform::GObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
+                                                              &error));
     // An exception of the page's own function is the page's business; log it only.
     if (error) g_debug("page call failed: %s", error->message);
-    g_clear_error(&error);
 }
 
 void Run(WebKitWebView* view, const char* body, GVariant* args) {
@@ -33,10 +33,8 @@ bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 }  // namespace
 
 GVariant* PageText(std::string_view text) {
-    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    GVariant* v = g_variant_new_string(valid);
-    g_free(valid);
-    return v;
+    g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    return g_variant_new_string(valid);
 }
 
 bool IsScriptFunctionName(std::string_view name) {
@@ -50,15 +48,15 @@ bool IsScriptFunctionName(std::string_view name) {
 }
 
 std::optional<FunctionCallRequest> ParseFunctionCall(std::string_view json) {
-    const auto value = ParseJson(json);
+    const auto value = Platform::ParseJson(json);
     if (!value || !value->isObject()) return std::nullopt;
     const Json::Value& func = (*value)["func"];
     if (!func.isString() || !IsScriptFunctionName(func.asString())) return std::nullopt;
-    return FunctionCallRequest{func.asString(), CompactJson((*value)["params"])};
+    return FunctionCallRequest{func.asString(), Platform::CompactJson((*value)["params"])};
 }
 
 std::optional<ElementValueRequest> ParseElementValue(std::string_view json) {
-    const auto value = ParseJson(json);
+    const auto value = Platform::ParseJson(json);
     if (!value || !value->isObject()) return std::nullopt;
     const Json::Value& id = (*value)["elId"];
     const Json::Value& path = (*value)["filepath"];
@@ -67,7 +65,7 @@ std::optional<ElementValueRequest> ParseElementValue(std::string_view json) {
 }
 
 bool CallPageFunction(WebKitWebView* view, std::string_view name, GVariant* argument) {
-    g_variant_ref_sink(argument);
+    g_autoptr(GVariant) held = g_variant_ref_sink(argument);
     const bool ok = view && IsScriptFunctionName(name);
     if (ok) {
         GVariantDict dict;
@@ -81,7 +79,6 @@ bool CallPageFunction(WebKitWebView* view, std::string_view name, GVariant* argu
         g_variant_dict_insert_value(&dict, "asBool", g_variant_new_int32(isBool ? 1 : 0));
         Run(view, kCallFunctionBody, g_variant_dict_end(&dict));
     }
-    g_variant_unref(argument);
     return ok;
 }
 
@@ -97,21 +94,19 @@ void SetPageElementValue(WebKitWebView* view, std::string_view elementId, std::s
 std::string FaviconFallbackUrl(std::string_view documentUri) {
     std::string uri(documentUri);
     if (uri.find("://") == std::string::npos) uri = "http://" + uri;
-    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    g_autoptr(GUri) parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!parsed) return {};
     std::string result;
     const char* scheme = g_uri_get_scheme(parsed);
     const char* host = g_uri_get_host(parsed);
     if (scheme && host && *host &&
         (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0)) {
-        GUri* root = g_uri_build(G_URI_FLAGS_NONE, scheme, nullptr, host, g_uri_get_port(parsed),
-                                 "/favicon.ico", nullptr, nullptr);
-        char* text = g_uri_to_string(root);
+        g_autoptr(GUri) root =
+            g_uri_build(G_URI_FLAGS_NONE, scheme, nullptr, host, g_uri_get_port(parsed),
+                        "/favicon.ico", nullptr, nullptr);
+        g_autofree char* text = g_uri_to_string(root);
         result = text;
-        g_free(text);
-        g_uri_unref(root);
     }
-    g_uri_unref(parsed);
     return result;
 }
 

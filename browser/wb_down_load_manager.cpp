@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/json_text.h"
 #include "browser/user_gesture_mark.h"
+#include "platform/gobject_ptr.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -85,15 +86,14 @@ struct WBDownLoadManager::Item {
         : manager(m), id(i), download(WEBKIT_DOWNLOAD(g_object_ref(d))), owner(o), gesture(g) {}
     ~Item() {
         if (questionTimer) g_source_remove(questionTimer);
-        g_signal_handlers_disconnect_by_data(download, manager);
-        g_object_unref(download);
+        g_signal_handlers_disconnect_by_data(download.get(), manager);
     }
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;
 
     WBDownLoadManager* manager;
     std::uint64_t id;
-    WebKitDownload* download;
+    Platform::GObjectPtr<WebKitDownload> download;  // our reference, dropped after the disconnect
     DownloadOwner owner;
     bool gesture;
     State state = State::Starting;
@@ -121,19 +121,18 @@ WBDownLoadManager::~WBDownLoadManager() {
     auto items = std::move(items_);
     for (auto& [id, item] : items) {
         if (!item->path.empty()) ::unlink(item->path.c_str());
-        webkit_download_cancel(item->download);
+        webkit_download_cancel(item->download.get());
     }
 }
 
 void WBDownLoadManager::CancelTab(int tabId) {
-    std::vector<WebKitDownload*> downloads;
+    std::vector<Platform::GObjectPtr<WebKitDownload>> downloads;
     for (const auto& [id, item] : items_)
         if (item->owner.tabId == tabId)
-            downloads.push_back(WEBKIT_DOWNLOAD(g_object_ref(item->download)));
-    for (WebKitDownload* download : downloads) {
+            downloads.emplace_back(WEBKIT_DOWNLOAD(g_object_ref(item->download.get())));
+    for (const auto& download : downloads) {
         g_message("tab %d went away; its download is cancelled", tabId);
-        webkit_download_cancel(download);
-        g_object_unref(download);
+        webkit_download_cancel(download.get());
     }
 }
 
@@ -195,7 +194,7 @@ gboolean WBDownLoadManager::question_timeout_cb(gpointer data) {
     auto* item = static_cast<Item*>(data);
     item->questionTimer = 0;
     g_message("download question of tab %d not answered; refused", item->owner.tabId);
-    webkit_download_cancel(item->download);
+    webkit_download_cancel(item->download.get());
     return G_SOURCE_REMOVE;
 }
 
@@ -208,20 +207,19 @@ void WBDownLoadManager::StartSaving(Item& item) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::optional<fs::path> target = ReserveDownloadPath(folder, item.suggested);
-    char* uri = target ? g_filename_to_uri(target->c_str(), nullptr, nullptr) : nullptr;
+    g_autofree char* uri = target ? g_filename_to_uri(target->c_str(), nullptr, nullptr) : nullptr;
     if (!uri) {
         g_message("download: no file can be made in %s", folder.c_str());
         if (target) ::unlink(target->c_str());
         item.state = Item::State::Saving;  // reported as failed by the cancel
-        webkit_download_cancel(item.download);
+        webkit_download_cancel(item.download.get());
         return;
     }
     item.path = *target;
     item.state = Item::State::Saving;
     // The reserved file is this download's own: the engine replaces it.
-    webkit_download_set_allow_overwrite(item.download, TRUE);
-    webkit_download_set_destination(item.download, uri);
-    g_free(uri);
+    webkit_download_set_allow_overwrite(item.download.get(), TRUE);
+    webkit_download_set_destination(item.download.get(), uri);
     g_message("download of tab %d to %s", item.owner.tabId, item.path.c_str());
     ReportStarted(item, false);
 }
@@ -237,7 +235,7 @@ bool WBDownLoadManager::Decide(int tabId, std::uint64_t id, bool save) {
     }
     g_message("download %llu of tab %d cancelled by the user", static_cast<unsigned long long>(id),
               tabId);
-    webkit_download_cancel(item.download);
+    webkit_download_cancel(item.download.get());
     return true;
 }
 
@@ -248,7 +246,7 @@ void WBDownLoadManager::ReportStarted(const Item& item, bool ask) {
     v["folder"] = item.path.empty() ? Folder().string() : item.path.parent_path().string();
     v["ask"] = ask;
     Platform::SendCopyData(item.owner.frame, P::CD_DOWNLOAD_STARTED,
-                           static_cast<std::uint64_t>(item.owner.tabId), CompactJson(v));
+                           static_cast<std::uint64_t>(item.owner.tabId), Platform::CompactJson(v));
 }
 
 void WBDownLoadManager::ReportProgress(Item& item, bool force) {
@@ -257,11 +255,11 @@ void WBDownLoadManager::ReportProgress(Item& item, bool force) {
     item.lastReport = now;
     Json::Value v(Json::objectValue);
     v["id"] = Json::UInt64(item.id);
-    v["received"] = Json::UInt64(webkit_download_get_received_data_length(item.download));
-    WebKitURIResponse* response = webkit_download_get_response(item.download);
+    v["received"] = Json::UInt64(webkit_download_get_received_data_length(item.download.get()));
+    WebKitURIResponse* response = webkit_download_get_response(item.download.get());
     v["total"] = Json::UInt64(response ? webkit_uri_response_get_content_length(response) : 0);
     Platform::SendCopyData(item.owner.frame, P::CD_DOWNLOAD_PROGRESS,
-                           static_cast<std::uint64_t>(item.owner.tabId), CompactJson(v));
+                           static_cast<std::uint64_t>(item.owner.tabId), Platform::CompactJson(v));
 }
 
 void WBDownLoadManager::received_data_cb(WebKitDownload* download, guint64, gpointer self) {
@@ -287,7 +285,7 @@ void WBDownLoadManager::failed_cb(WebKitDownload* download, GError* error, gpoin
     v["name"] = item->path.empty() ? item->suggested : item->path.filename().string();
     v["error"] = cancelled ? "cancelled" : (error ? error->message : "failed");
     Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
-                           static_cast<std::uint64_t>(item->owner.tabId), CompactJson(v));
+                           static_cast<std::uint64_t>(item->owner.tabId), Platform::CompactJson(v));
 }
 
 namespace {
@@ -312,10 +310,10 @@ void WBDownLoadManager::finished_cb(WebKitDownload* download, gpointer self) {
     Item* item = m->ItemOf(download);
     if (!item) return;
     if (!item->failed && EndedEarly(download)) {
-        GError* error = g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
-                                            "the connection closed before the whole file came");
+        g_autoptr(GError) error =
+            g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
+                                "the connection closed before the whole file came");
         failed_cb(download, error, self);
-        g_error_free(error);
     }
     if (!item->failed) {
         m->ReportProgress(*item, true);
@@ -327,7 +325,8 @@ void WBDownLoadManager::finished_cb(WebKitDownload* download, gpointer self) {
         v["name"] = item->path.filename().string();
         v["error"] = "";
         Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
-                               static_cast<std::uint64_t>(item->owner.tabId), CompactJson(v));
+                               static_cast<std::uint64_t>(item->owner.tabId),
+                               Platform::CompactJson(v));
     }
     m->Remove(item->id);
 }

@@ -4,6 +4,7 @@
 
 #include "browser/page_icon_fetcher.h"
 #include "browser/page_script.h"
+#include "platform/gobject_ptr.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -40,8 +41,7 @@ WBEventDispatch::WBEventDispatch(WebKitWebView* view, HWND frameWindow, int tabI
 
 WBEventDispatch::~WBEventDispatch() {
     for (auto& [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
     self_.reset();
 }
 
@@ -164,25 +164,20 @@ void WBEventDispatch::DocumentStep() {
     }
     auto* call = new IconScriptCall{self_, generation, uri};
     webkit_web_view_evaluate_javascript(view_, kFindIconLinkScript, -1, kIconScriptWorld, nullptr,
-                                        cancellable_, icon_script_cb, call);
+                                        cancellable_.get(), icon_script_cb, call);
 }
 
 void WBEventDispatch::icon_script_cb(GObject* view, GAsyncResult* result, gpointer data) {
     std::unique_ptr<IconScriptCall> call(static_cast<IconScriptCall*>(data));
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    g_autoptr(GError) error = nullptr;
+    const Platform::GObjectPtr<JSCValue> value(
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
     std::string link;
-    if (value) {
-        if (jsc_value_is_string(value)) {
-            char* text = jsc_value_to_string(value);
-            link = text ? text : "";
-            g_free(text);
-        }
-        g_object_unref(value);
+    if (value && jsc_value_is_string(value.get())) {
+        g_autofree char* text = jsc_value_to_string(value.get());
+        link = text ? text : "";
     }
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_clear_error(&error);
     auto owner = call->owner.lock();
     if (cancelled || !owner) return;
     // Only web addresses are fetched; a data: or javascript: link counts as none.

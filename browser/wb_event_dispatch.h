@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gobject_ptr.h"
 #include "platform/window_types.h"
 
 namespace Lumoba::Web {
@@ -54,7 +55,7 @@ class WBEventDispatch {
     int tabId_;
     PageIconFetcher* icons_;
     std::vector<std::pair<gpointer, gulong>> handlers_;
-    GCancellable* cancellable_;
+    Platform::GObjectPtr<GCancellable> cancellable_;
     // Lets late callbacks (script result, icon download) see that the window went.
     std::shared_ptr<WBEventDispatch*> self_;
 

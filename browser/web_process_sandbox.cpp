@@ -37,13 +37,12 @@ bool BubblewrapWorks(const std::string& bwrap) {
                           "true",
                           nullptr};
     GPid pid = 0;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     const auto flags =
         static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_SEARCH_PATH |
                                  G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
     if (!g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, flags, nullptr, nullptr, &pid,
                        &error)) {
-        g_error_free(error);
         return false;
     }
     const gint64 end = g_get_monotonic_time() + kTrialLimitUs;

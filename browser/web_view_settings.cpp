@@ -2,8 +2,8 @@
 
 namespace Lumoba::Web {
 
-GObjectPtr<WebKitSettings> MakeWebViewSettings() {
-    GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
+Platform::GObjectPtr<WebKitSettings> MakeWebViewSettings() {
+    Platform::GObjectPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
         // Images, video and background sound load (the download-control defaults).
         "auto-load-images", TRUE, "enable-media", TRUE, "enable-webaudio", TRUE,
         // Local-machine lockdown: pages from files get no wider access.

@@ -4,10 +4,10 @@
 // counterparts (docs/browser-settings.md).
 #include <webkit2/webkit2.h>
 
-#include "browser/gobject_ptr.h"
+#include "platform/gobject_ptr.h"
 
 namespace Lumoba::Web {
 
-GObjectPtr<WebKitSettings> MakeWebViewSettings();
+Platform::GObjectPtr<WebKitSettings> MakeWebViewSettings();
 
 }  // namespace Lumoba::Web

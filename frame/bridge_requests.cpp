@@ -1,7 +1,6 @@
 #include "frame/bridge_requests.h"
 
 #include <glib.h>
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <cstdio>
@@ -14,7 +13,9 @@
 #include "frame/message_receiver.h"
 #include "frame/settings_page_handler.h"
 #include "frame/tab_sends.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
+#include "platform/payload_text.h"
 #include "platform/protocol.h"
 #include "service/router_client.h"
 #include "service/router_method.h"
@@ -40,29 +41,9 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
            g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// The payload up to its first NUL, as valid UTF-8.
-std::string Text(std::string_view payload) {
-    payload = payload.substr(0, payload.find('\0'));
-    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
-    std::string text(valid);
-    g_free(valid);
-    return text;
-}
-
 std::optional<Json::Value> ParseObject(std::string_view text) {
-    if (text.size() > kMaxRequestBytes) return std::nullopt;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!root.isObject()) return std::nullopt;
+    auto root = Platform::ParseJson(text, {.maxBytes = kMaxRequestBytes});
+    if (!root || !root->isObject()) return std::nullopt;
     return root;
 }
 
@@ -110,7 +91,7 @@ class BridgeRequests {
     }
 
     void OnCallSelf(std::string_view payload) {
-        const std::string text = Text(payload);
+        const std::string text = Platform::PayloadText(payload);
         const SiteRequest request = ParseSiteRequest(text);
         switch (request.kind) {
             case SiteRequest::Kind::OpenSite:
@@ -131,7 +112,7 @@ class BridgeRequests {
     }
 
     void OnOpenGame(std::string_view payload) {
-        if (auto address = GameAddress(Text(payload))) {
+        if (auto address = GameAddress(Platform::PayloadText(payload))) {
             OpenAddress(*address, -1);
         } else {
             g_debug("bridge: OpenGame without an address that may be opened");
@@ -139,7 +120,7 @@ class BridgeRequests {
     }
 
     void OnCallTab(std::string_view payload) {
-        const std::string address = Text(payload);
+        const std::string address = Platform::PayloadText(payload);
         if (IsOpenablePageAddress(address)) {
             OpenAddress(address, CurrentTab());
         } else {

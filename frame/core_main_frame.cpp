@@ -5,7 +5,6 @@
 #include "frame/core_main_frame.h"
 
 #include <glib.h>
-#include <json/reader.h>
 #include <json/writer.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +19,8 @@
 #include "frame/page_notice.h"
 #include "frame/tab_sender_rule.h"
 #include "frame/tab_sends.h"
+#include "ui/key_stroke.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
@@ -328,40 +329,28 @@ std::size_t Core_MainFrame::BroadcastToTabs(WPARAM code, std::string_view payloa
 }
 
 void Core_MainFrame::SendSharedState(HWND web) const {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    const std::string text = Json::writeString(writer, sharedState_);
-    SendCopyDataToTab(web, P::CD_WEB_HOTKEY_TABLE, 0, text);
+    SendCopyDataToTab(web, P::CD_WEB_HOTKEY_TABLE, 0, Platform::CompactJson(sharedState_));
 }
 
 bool Core_MainFrame::SetHotKeyArray(std::string_view jsonArray) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    if (!reader->parse(jsonArray.data(), jsonArray.data() + jsonArray.size(), &value, &errors) ||
-        !value.isArray()) {
+    auto value = Platform::ParseJson(jsonArray);
+    if (!value || !value->isArray()) {
         g_warning("hot-key table is not a JSON array; kept the old one");
         return false;
     }
-    sharedState_ = value;
+    sharedState_ = std::move(*value);
     frame_.HotKeys().LoadHotKeys(jsonArray);
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    BroadcastToTabs(P::CD_WEB_HOTKEY_TABLE, Json::writeString(writer, sharedState_));
+    BroadcastToTabs(P::CD_WEB_HOTKEY_TABLE, Platform::CompactJson(sharedState_));
     return true;
 }
 
 void Core_MainFrame::BroadcastHotKeyNotice(const std::string& notice) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    if (!reader->parse(notice.data(), notice.data() + notice.size(), &value, &errors) ||
-        !value.isObject() || !value["hotKeyIndex"].isInt()) {
+    const auto parsed = Platform::ParseJson(notice);
+    if (!parsed || !parsed->isObject() || !(*parsed)["hotKeyIndex"].isInt()) {
         g_warning("hot-key notice is malformed; not sent");
         return;
     }
+    const Json::Value& value = *parsed;
     if (!sharedState_.isArray()) sharedState_ = Json::Value(Json::arrayValue);
     bool replaced = false;
     for (auto& element : sharedState_)

@@ -2,7 +2,6 @@
 
 #include <glib.h>
 #include <gtk/gtk.h>
-#include <json/reader.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +10,9 @@
 
 #include "frame/main_frame.h"
 #include "frame/tab_sends.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
+#include "platform/payload_text.h"
 #include "platform/protocol.h"
 #include "ui/button.h"
 #include "ui/container.h"
@@ -39,31 +40,15 @@ constexpr const char* kTabGoneText = "下载失败：标签已关闭";
 constexpr unsigned kCheckTabsSeconds = 1;
 
 std::optional<Json::Value> ParseReport(std::string_view text) {
-    if (text.size() > kMaxReportBytes) return std::nullopt;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 8;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!root.isObject() || !root["id"].isUInt64()) return std::nullopt;
+    auto root = Platform::ParseJson(text, {.maxBytes = kMaxReportBytes});
+    if (!root || !root->isObject() || !(*root)["id"].isUInt64()) return std::nullopt;
     return root;
 }
 
 // A text member cut at its first NUL and to `maxBytes`, as valid UTF-8.
 std::string TextOf(const Json::Value& v, const char* member, std::size_t maxBytes) {
     const Json::Value& m = v[member];
-    std::string text = m.isString() ? m.asString() : std::string();
-    text = text.substr(0, text.find('\0'));
-    if (text.size() > maxBytes) text.resize(maxBytes);
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
+    std::string out = m.isString() ? Platform::PayloadText(m.asString(), maxBytes) : std::string();
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return out;
@@ -75,10 +60,8 @@ std::uint64_t NumberOf(const Json::Value& v, const char* member) {
 }
 
 std::string FormatSize(std::uint64_t bytes) {
-    gchar* text = g_format_size(bytes);
-    std::string out(text);
-    g_free(text);
-    return out;
+    g_autofree gchar* text = g_format_size(bytes);
+    return text;
 }
 
 UI::Control* Make(std::string_view cls,
@@ -381,14 +364,11 @@ void DownloadBar::OpenFolder(const std::string& folder) {
         hooks_.openFolder(folder);
         return;
     }
-    gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+    g_autofree gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
     if (!uri) return;
-    GError* error = nullptr;
-    if (!gtk_show_uri_on_window(frame_.GetGtkWindow(), uri, GDK_CURRENT_TIME, &error)) {
+    g_autoptr(GError) error = nullptr;
+    if (!gtk_show_uri_on_window(frame_.GetGtkWindow(), uri, GDK_CURRENT_TIME, &error))
         g_message("cannot open %s: %s", uri, error ? error->message : "?");
-        g_clear_error(&error);
-    }
-    g_free(uri);
 }
 
 bool DownloadBar::HandleNotify(UI::Notification& n) {

@@ -2,13 +2,11 @@
 
 #include <memory>
 
+#include "platform/gobject_ptr.h"
+
 namespace Lumoba::Frame {
 
 namespace {
-
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
 
 struct RunState {
     GMainLoop* loop = nullptr;
@@ -33,7 +31,7 @@ std::optional<std::string> FolderPicker::PickFolder(std::string_view title) {
     if (open_) return std::nullopt;
     GtkWindow* parent = parent_ ? parent_() : nullptr;
     const std::string titleText(title);
-    std::unique_ptr<GtkFileChooserNative, GObjectUnref> chooser(gtk_file_chooser_native_new(
+    Platform::GObjectPtr<GtkFileChooserNative> chooser(gtk_file_chooser_native_new(
         titleText.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "选择", "取消"));
     GtkFileChooser* fc = GTK_FILE_CHOOSER(chooser.get());
     gtk_file_chooser_set_local_only(fc, TRUE);
@@ -56,10 +54,9 @@ std::optional<std::string> FolderPicker::PickFolder(std::string_view title) {
     open_ = false;
 
     if (state.response != GTK_RESPONSE_ACCEPT) return std::nullopt;
-    gchar* path = gtk_file_chooser_get_filename(fc);
+    g_autofree gchar* path = gtk_file_chooser_get_filename(fc);
     if (!path) return std::nullopt;  // not a local file
     std::string folder(path);
-    g_free(path);
     if (!g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) return std::nullopt;
     return folder;
 }

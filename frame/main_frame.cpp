@@ -1,7 +1,6 @@
 #include "frame/main_frame.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <json/reader.h>
 
 #include <cstdio>
 
@@ -20,6 +19,7 @@
 #include "frame/frame_reply_ui.h"
 #include "frame/web_active_wnd.h"
 #include "frame/x11_boss_key.h"
+#include "platform/json_text.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
 #include "service/service_endpoints.h"
@@ -548,18 +548,9 @@ void CMainFrame::FocusAddressBar() {
 // ---- sign-in state ------------------------------------------------------------------
 
 void CMainFrame::SignIn(std::string_view json) {
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 50;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value login;
-    std::string errors;
-    bool ok = false;
-    try {
-        ok = reader->parse(json.data(), json.data() + json.size(), &login, &errors);
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (!ok || !login.isObject()) return;
+    const auto parsed = Platform::ParseJson(json);
+    if (!parsed || !parsed->isObject()) return;
+    const Json::Value& login = *parsed;
     loggedIn_ = true;
     const Json::Value& id = login["userId"];
     if (id.isInt64()) {

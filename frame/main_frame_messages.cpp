@@ -18,6 +18,7 @@
 #include "frame/x11_boss_key.h"
 #include "frame/tab_sends.h"
 #include "platform/message_table.h"
+#include "platform/payload_text.h"
 #include "platform/protocol.h"
 #include "stores/desktop_table.h"
 #include "stores/settings_flush.h"
@@ -43,16 +44,6 @@ constexpr WPARAM kFullScreenChar = 0x7A;
 constexpr std::size_t kMaxOpenTextChars = 259;
 // Longest error text shown from a failed sign-in (bytes).
 constexpr std::size_t kMaxShownTextBytes = 1024;
-
-// A page command's text: the payload up to its first NUL, as valid UTF-8.
-std::string PayloadText(std::string_view payload, std::size_t maxBytes = std::string::npos) {
-    payload = payload.substr(0, payload.find('\0'));
-    if (payload.size() > maxBytes) payload = payload.substr(0, maxBytes);
-    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
-    std::string text(valid);
-    g_free(valid);
-    return text;
-}
 
 }  // namespace
 
@@ -124,12 +115,10 @@ void CMainFrame::RegisterMessages() {
         const auto* text = reinterpret_cast<const char16_t*>(wParam);
         std::size_t n = 0;
         while (n < kMaxOpenTextChars && text[n] != 0) ++n;
-        gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text),
-                                      static_cast<glong>(n), nullptr, nullptr, nullptr);
+        g_autofree gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text),
+                                                 static_cast<glong>(n), nullptr, nullptr, nullptr);
         if (!utf8) return 0;
-        std::string address(utf8);
-        g_free(utf8);
-        OpenAddress(address, 0);
+        OpenAddress(utf8, 0);
         return 0;
     });
     add(P::WM_LUMOBA_CLEAR_CACHE, [this](WPARAM, LPARAM) -> LRESULT {
@@ -155,12 +144,12 @@ void CMainFrame::RegisterPageCommands() {
     add(P::CD_STATUS_TEXT, [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
         auto& bar = Dialog::CStatusTextDlg::Instance();
         if (static_cast<int>(tab) != CurrentTab() || !bar.IsCreated()) return 0;
-        bar.SetStatusText(PayloadText(payload));
+        bar.SetStatusText(Platform::PayloadText(payload));
         return 0;
     });
     add(P::CD_OPEN_IN_NEW_TAB, [this](std::uint64_t, std::string_view payload) -> LRESULT {
         // The same addresses as the bridge's requests to open a page.
-        const std::string address = PayloadText(payload);
+        const std::string address = Platform::PayloadText(payload);
         if (IsOpenablePageAddress(address)) {
             OpenAddress(address, -1);
         } else {
@@ -176,7 +165,7 @@ void CMainFrame::RegisterPageCommands() {
     add(P::CD_LOCAL_DB_SYNC, [this](std::uint64_t, std::string_view payload) -> LRESULT {
         if (!desktop_)
             desktop_ = std::make_unique<Utils::DesktopTable>(Utils::DesktopDatabasePath());
-        desktop_->HandleRequest(PayloadText(payload));
+        desktop_->HandleRequest(Platform::PayloadText(payload));
         return 0;
     });
     add(P::CD_SERVICE_REPLY, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
@@ -184,11 +173,11 @@ void CMainFrame::RegisterPageCommands() {
         return 0;
     });
     add(P::CD_LOGIN_SUCCESS, [this](std::uint64_t, std::string_view payload) -> LRESULT {
-        SignIn(PayloadText(payload));
+        SignIn(Platform::PayloadText(payload));
         return 0;
     });
     add(P::CD_LOGIN_ERROR, [this](std::uint64_t, std::string_view payload) -> LRESULT {
-        ShowMessageBox("<c #666666>" + PayloadText(payload, kMaxShownTextBytes) + "</c>");
+        ShowMessageBox("<c #666666>" + Platform::PayloadText(payload, kMaxShownTextBytes) + "</c>");
         return 0;
     });
     add(P::CD_LOGOUT, [this](std::uint64_t, std::string_view) -> LRESULT {
@@ -198,7 +187,7 @@ void CMainFrame::RegisterPageCommands() {
     add(P::CD_SAVE_SETTING, [this](std::uint64_t tab, std::string_view payload) -> LRESULT {
         // The live settings, the boss key, the shortcuts of the main window and
         // the tabs, and the folder answer to the page: settings_page_handler.h.
-        SettingsPageHandler::Apply(*this, bossKey_.get(), tab, PayloadText(payload));
+        SettingsPageHandler::Apply(*this, bossKey_.get(), tab, Platform::PayloadText(payload));
         return 0;
     });
 }

@@ -2,41 +2,21 @@
 
 #include <algorithm>
 
+#include "ui/notice_panel.h"
+
 namespace Lumoba::Frame {
 
 PageNotice::PageNotice(GtkFixed* area, const std::string& text, Button first, Button second)
     : area_(area), buttons_{std::move(first), std::move(second)} {
-    // An event box paints a white background over the whole page rectangle.
-    box_ = gtk_event_box_new();
-    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
-    gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
-    GtkWidget* label = gtk_label_new(nullptr);
-    gchar* escaped = g_markup_escape_text(text.c_str(), -1);
-    gchar* markup = g_strdup_printf("<span size='large' foreground='#666666'>%s</span>", escaped);
-    gtk_label_set_markup(GTK_LABEL(label), markup);
-    g_free(markup);
-    g_free(escaped);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_widget_set_halign(row, GTK_ALIGN_CENTER);
+    const UI::NoticePanel panel = UI::MakeNoticePanel(text, buttons_[0].label, buttons_[1].label);
+    box_ = panel.box;
     for (int i = 0; i < 2; ++i) {
-        GtkWidget* button = gtk_button_new_with_label(buttons_[i].label.c_str());
+        GtkWidget* button = panel.buttons[i];
         g_object_set_data(G_OBJECT(button), "lumoba-notice-button", GINT_TO_POINTER(i));
         g_signal_connect(button, "clicked", G_CALLBACK(clicked_cb), this);
-        gtk_box_pack_start(GTK_BOX(row), button, FALSE, FALSE, 0);
     }
-    gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(box_), column);
-    GtkCssProvider* css = gtk_css_provider_new();
-    // The provider belongs to this widget alone; an event box has no CSS name of its own.
-    gtk_css_provider_load_from_data(css, "* { background-color: #ffffff; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(box_), GTK_STYLE_PROVIDER(css),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     g_signal_connect(box_, "destroy", G_CALLBACK(destroyed_cb), this);
     gtk_fixed_put(area_, box_, 0, 0);
-    gtk_widget_show_all(column);
     gtk_widget_hide(box_);
 }
 

@@ -2,13 +2,13 @@
 // addresses), the toolbar that mirrors the current tab, and the navigation
 // commands sent to the current tab's web window.
 #include <glib.h>
-#include <json/reader.h>
 
 #include "dialogs/c_status_text_dlg.h"
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/tab_sends.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "ui/edit.h"

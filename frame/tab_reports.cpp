@@ -12,7 +12,9 @@
 #include "frame/main_frame.h"
 #include "frame/message_receiver.h"
 #include "frame/tab_sends.h"
+#include "platform/gobject_ptr.h"
 #include "platform/message_bus.h"
+#include "platform/payload_text.h"
 #include "platform/protocol.h"
 
 namespace Lumoba::Frame {
@@ -24,16 +26,6 @@ namespace {
 constexpr std::size_t kMaxTitleBytes = 1024;
 // Longest address kept (bytes).
 constexpr std::size_t kMaxAddressBytes = 8192;
-
-// The payload up to its first NUL, cut to `maxBytes`, as valid UTF-8.
-std::string ReportText(std::string_view payload, std::size_t maxBytes) {
-    payload = payload.substr(0, payload.find('\0'));
-    if (payload.size() > maxBytes) payload = payload.substr(0, maxBytes);
-    gchar* valid = g_utf8_make_valid(payload.data(), static_cast<gssize>(payload.size()));
-    std::string text(valid);
-    g_free(valid);
-    return text;
-}
 
 int TabIdOf(std::uint64_t dwData) {
     return dwData > static_cast<std::uint64_t>(INT32_MAX) ? -1 : static_cast<int>(dwData);
@@ -71,7 +63,7 @@ void Core_MainFrame::InstallPageCommands() {
     auto add = [&](WPARAM code, PageCommandHandler handler) {
         messages_.push_back(receiver.OnPageCommand(code, std::move(handler)));
     };
-    auto text = [](std::string_view payload) { return ReportText(payload, kMaxAddressBytes); };
+    auto text = [](std::string_view payload) { return Platform::PayloadText(payload, kMaxAddressBytes); };
     add(P::CD_TITLE, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
         OnTitle(TabIdOf(id), payload);
         return 0;
@@ -120,7 +112,7 @@ void Core_MainFrame::OnTitle(int id, std::string_view payload) {
         g_debug("title for unknown tab %d ignored", id);
         return;
     }
-    const std::string title = ReportText(payload, kMaxTitleBytes);
+    const std::string title = Platform::PayloadText(payload, kMaxTitleBytes);
     tab->SetTitle(title);
     g_debug("tab %d title: %s", id, title.c_str());
 }
@@ -131,7 +123,7 @@ void Core_MainFrame::OnAddress(int id, std::string_view payload, bool fromNaviga
         g_debug("address for unknown tab %d ignored", id);
         return;
     }
-    std::string url = ReportText(payload, kMaxAddressBytes);
+    std::string url = Platform::PayloadText(payload, kMaxAddressBytes);
     if (data->url != url) data->url = std::move(url);
     data->urlFromNavigation = fromNavigation;
     g_debug("tab %d %s: %s", id, fromNavigation ? "navigation complete" : "address",
@@ -146,16 +138,15 @@ void Core_MainFrame::OnIcon(int id, std::string_view payload) {
         g_debug("icon for unknown tab %d ignored", id);
         return;
     }
-    const std::string path = ReportText(payload, 4096);
+    const std::string path = Platform::PayloadText(payload, 4096);
     // Only an absolute path of a regular file that decodes as an image is shown.
     std::error_code ec;
     bool ok = !path.empty() && path[0] == '/' && std::filesystem::is_regular_file(path, ec);
     if (ok) {
-        GError* error = nullptr;
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(path.c_str(), 16, 16, &error);
+        g_autoptr(GError) error = nullptr;
+        const Platform::GObjectPtr<GdkPixbuf> pixbuf(
+            gdk_pixbuf_new_from_file_at_size(path.c_str(), 16, 16, &error));
         ok = pixbuf != nullptr;
-        if (pixbuf) g_object_unref(pixbuf);
-        if (error) g_error_free(error);
     }
     if (!ok) {
         g_debug("tab %d: icon %s refused", id, path.c_str());

@@ -1,9 +1,9 @@
 #include "service/reply_dispatcher.h"
 
-#include <json/reader.h>
-
 #include <memory>
+#include <utility>
 
+#include "platform/json_text.h"
 #include "service/reply_ui.h"
 #include "service/router_method.h"
 
@@ -33,20 +33,8 @@ std::string MemberText(const Json::Value& object, const char* name, const char* 
 
 Json::Value ParseReplyText(std::string_view text) {
     if (text.empty()) return Json::Value();
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 256;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-            return Json::Value();
-        }
-    } catch (const Json::Exception&) {
-        return Json::Value();
-    }
-    return value;
+    auto value = Platform::ParseJson(text);
+    return value ? std::move(*value) : Json::Value();
 }
 
 std::string ErrorReplyText(const Json::Value& reply) {

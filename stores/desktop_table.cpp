@@ -6,7 +6,6 @@
 #include <Poco/Exception.h>
 #include <Poco/Nullable.h>
 #include <fcntl.h>
-#include <json/reader.h>
 #include <json/value.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "stores/store_log.h"
 
@@ -139,18 +139,11 @@ DesktopTable::Result DesktopTable::Add(int desk, std::string_view appId) {
 }
 
 DesktopTable::Result DesktopTable::HandleRequest(std::string_view requestJson) {
-    if (requestJson.size() > kMaxRequestBytes) return Result::Invalid;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 32;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value request;
-    std::string errors;
+    const auto parsed = Platform::ParseJson(requestJson, {.maxBytes = kMaxRequestBytes});
+    if (!parsed || !parsed->isObject()) return Result::Invalid;
+    const Json::Value& request = *parsed;
     try {
-        if (!reader->parse(requestJson.data(), requestJson.data() + requestJson.size(), &request,
-                           &errors) ||
-            !request.isObject() || !request["func"].isString()) {
-            return Result::Invalid;
-        }
+        if (!request["func"].isString()) return Result::Invalid;
         const std::string func = request["func"].asString();
         if (func == "delete") return Result::Unchanged;
         if (func != "add") return Result::Invalid;

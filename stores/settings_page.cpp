@@ -1,12 +1,12 @@
 #include "stores/settings_page.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <array>
 #include <memory>
 #include <utility>
 
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "stores/auto_start_entry.h"
 #include "stores/ordered_json_object.h"
@@ -43,20 +43,8 @@ constexpr std::array<ShortcutSlot, 7> kShortcutSlots = {{{"splitScreenKey", 1},
                                                          {"openNewWindowKey", 9}}};
 
 std::optional<Json::Value> ParseRequest(std::string_view text) {
-    if (text.size() > kMaxRequestBytes) return std::nullopt;
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 64;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
-            return std::nullopt;
-        }
-    } catch (const Json::Exception&) {
-        return std::nullopt;
-    }
-    if (!root.isObject()) return std::nullopt;
+    auto root = Platform::ParseJson(text, {.maxBytes = kMaxRequestBytes});
+    if (!root || !root->isObject()) return std::nullopt;
     return root;
 }
 

@@ -1,11 +1,11 @@
 #include "ui/c_hot_key_translate.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/json_text.h"
 #include "platform/protocol.h"
 
 namespace Lumoba::Utils {
@@ -17,17 +17,6 @@ struct Notice {
     unsigned flag;
     std::uint16_t vk;
 };
-
-std::optional<Json::Value> Parse(std::string_view text) {
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 32;  // notices are flat; deep nesting is refused
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
-        return std::nullopt;
-    return value;
-}
 
 bool IsNumber(const Json::Value& v) { return v.isInt64() || v.isUInt64(); }
 
@@ -55,7 +44,7 @@ void CHotKeyTranslate::AddHotKey(int hotKeyIndex, unsigned flag, std::uint16_t v
 }
 
 bool CHotKeyTranslate::AddHotKey(std::string_view jsonNotice) {
-    const auto value = Parse(jsonNotice);
+    const auto value = Platform::ParseJson(jsonNotice);
     if (!value) return false;
     const auto notice = ReadNotice(*value);
     if (!notice) return false;
@@ -64,7 +53,7 @@ bool CHotKeyTranslate::AddHotKey(std::string_view jsonNotice) {
 }
 
 bool CHotKeyTranslate::LoadHotKeys(std::string_view jsonArray) {
-    const auto value = Parse(jsonArray);
+    const auto value = Platform::ParseJson(jsonArray);
     if (!value || !value->isArray()) return false;
     byIndex_.clear();
     byKey_.clear();

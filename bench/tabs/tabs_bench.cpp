@@ -103,8 +103,6 @@ std::vector<pid_t> Descendants(pid_t root) {
     return out;
 }
 
-void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
 bool WaitLog(const fs::path& log, const std::string& text, std::chrono::milliseconds t) {
     const auto end = Clock::now() + t;
     while (Clock::now() < end) {

@@ -9,7 +9,7 @@
 #include "app/browser_command_line.h"
 #include "app/command_line.h"
 #include "app/single_instance_lock.h"
-#include "temp_xdg.h"
+#include "tests/support/xdg_folders.h"
 
 using namespace Lumoba::App;
 
@@ -33,7 +33,8 @@ struct GrammarCase {
 
 void PrintTo(const GrammarCase& c, std::ostream* os) { *os << c.name; }
 
-class GrammarTest : public TempXdgTest, public ::testing::WithParamInterface<GrammarCase> {};
+class GrammarTest : public Lumoba::Testing::TempXdgFolder,
+                    public ::testing::WithParamInterface<GrammarCase> {};
 
 TEST_P(GrammarTest, ParsesRoleAndTokens) {
     const GrammarCase& c = GetParam();
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoleBrowser, "http://x/?a=--default", "", 1, 2, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-using ComposeTest = TempXdgTest;
+using ComposeTest = Lumoba::Testing::TempXdgFolder;
 
 TEST_F(ComposeTest, OrdinaryLineIsExactAndEndsWithOneBlank) {
     auto line = ComposeBrowserCommandLine("/p/LumobaBox", "http://u.cn/", 1234, 88, 7);
@@ -241,13 +242,13 @@ TEST_F(ComposeTest, LineLongerThan1023UnitsIsRefused) {
 
 // ---- run ------------------------------------------------------------------------
 
-class RunTest : public TempXdgTest {
+class RunTest : public Lumoba::Testing::TempXdgFolder {
   protected:
     void TearDown() override {
         Core_Instance::SetRoleRunner(RoleMain, nullptr);
         Core_Instance::SetRoleRunner(RoleBrowser, nullptr);
         Core_Instance::SetAlreadyRunningNotice(nullptr);
-        TempXdgTest::TearDown();
+        TempXdgFolder::TearDown();
     }
 };
 

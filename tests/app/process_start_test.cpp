@@ -22,7 +22,7 @@
 #include "app/core_web_thread_mgr.h"
 #include "app/credential_channel.h"
 #include "app/liveness_poller.h"
-#include "temp_xdg.h"
+#include "tests/support/xdg_folders.h"
 
 using namespace Lumoba::App;
 using namespace std::chrono_literals;
@@ -116,11 +116,11 @@ TEST(CredentialChannelTest, VariableNamingNoPipeIsIgnored) {
 
 // ---- launching ---------------------------------------------------------------------
 
-class LaunchTest : public TempXdgTest {
+class LaunchTest : public Lumoba::Testing::TempXdgFolder {
   protected:
     std::map<std::string, std::string> RunChild(const std::string& line,
                                                 const CredentialMap* creds) {
-        auto report = dir_ / "report.txt";
+        auto report = root_ / "report.txt";
         ::setenv("LUMOBA_TEST_REPORT", report.c_str(), 1);
         auto pid = SpawnBrowserProcess(child_, line, creds);
         EXPECT_TRUE(pid);
@@ -252,11 +252,11 @@ TEST(LivenessTest, BrowserRoleEndsSoonAfterTheMainProcessDies) {
 
 // ---- folders -----------------------------------------------------------------------
 
-using FoldersTest = TempXdgTest;
+using FoldersTest = Lumoba::Testing::TempXdgFolder;
 
 TEST_F(FoldersTest, DataFoldersArePrivateAndSubFoldersAreChecked) {
     CFunC f;
-    EXPECT_EQ(f.dataFolder, dir_ / "data" / "Lumoba");
+    EXPECT_EQ(f.dataFolder, root_ / "data" / "Lumoba");
     for (const auto& p : {f.dataFolder, f.iconFolder, f.mouseRecordFolder}) {
         struct stat st {};
         ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;

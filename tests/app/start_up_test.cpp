@@ -13,7 +13,7 @@
 #include "app/crash_hook.h"
 #include "app/entry_point.h"
 #include "app/instance_semaphore.h"
-#include "temp_xdg.h"
+#include "tests/support/xdg_folders.h"
 
 using namespace Lumoba::App;
 using namespace std::chrono_literals;
@@ -43,7 +43,7 @@ TEST(InstanceSemaphoreTest, NamedAfterTheProcessAndRemovedAtTheEnd) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-using EntryPointTest = TempXdgTest;
+using EntryPointTest = Lumoba::Testing::TempXdgFolder;
 
 TEST_F(EntryPointTest, PluginRoleEndsAtOnceWithZero) {
     char prog[] = "LumobaBox";

@@ -9,7 +9,6 @@
 #include <Poco/Net/ServerSocket.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <json/reader.h>
 #include <stdlib.h>
 #include <webkit2/webkit2.h>
 
@@ -28,8 +27,10 @@
 #include "browser/user_gesture_mark.h"
 #include "browser/wb_down_load_manager.h"
 #include "browser/web_window_host.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Web {
 namespace {
@@ -112,10 +113,10 @@ class Frame {
             const auto* cds = reinterpret_cast<const Platform::COPYDATASTRUCT*>(l);
             if (w < P::CD_DOWNLOAD_STARTED || w > P::CD_DOWNLOAD_DONE) return 1;
             Report r{w, static_cast<std::int64_t>(cds->dwData), {}};
-            Json::CharReaderBuilder builder;
-            std::string errors;
-            std::istringstream in(std::string(static_cast<const char*>(cds->lpData), cds->cbData));
-            EXPECT_TRUE(Json::parseFromStream(builder, in, &r.json, &errors));
+            const auto json = Platform::ParseJson(
+                std::string_view(static_cast<const char*>(cds->lpData), cds->cbData));
+            EXPECT_TRUE(json.has_value());
+            if (json) r.json = *json;
             got.push_back(r);
             return 1;
         });
@@ -159,12 +160,8 @@ std::string Read(const fs::path& file) {
 class DownloadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/lumoba_dl_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = new fs::path(tmpl);
-        ::setenv("XDG_DATA_HOME", (*root_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root_->c_str(), 1);
+        root_ = new fs::path(Lumoba::Testing::UseTemporaryXdgFolders("lumoba_dl"));
+        ASSERT_FALSE(root_->empty());
         gtk_init(nullptr, nullptr);
         Platform::AttachThreadToMainContext();
         server_ = new Poco::Net::HTTPServer(new Factory, Poco::Net::ServerSocket(0),

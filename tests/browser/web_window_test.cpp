@@ -31,6 +31,7 @@
 #include "browser/web_window_host.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Web {
 namespace {
@@ -242,12 +243,8 @@ gboolean PressKey(WebKitWebView* view, guint keyval, GdkModifierType state) {
 class WebWindowTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/lumoba_web_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = new fs::path(tmpl);
-        ::setenv("XDG_DATA_HOME", (*root_ / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (*root_ / "config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root_->c_str(), 1);
+        root_ = new fs::path(Lumoba::Testing::UseTemporaryXdgFolders("lumoba_web"));
+        ASSERT_FALSE(root_->empty());
         gtk_init(nullptr, nullptr);
         Platform::AttachThreadToMainContext();
         server_ = new Poco::Net::HTTPServer(new Factory(Pages()), Poco::Net::ServerSocket(0),

@@ -15,12 +15,17 @@
 #include "dialogs/c_status_text_dlg.h"
 #include "dialogs/dialog_hooks.h"
 #include "dialogs/my_message_box.h"
+#include "tests/support/main_loop_wait.h"
+#include "tests/support/visible_window.h"
 #include "ui/container.h"
 #include "ui/option.h"
 #include "ui/progress.h"
 #include "ui/tab_layout.h"
 
 using namespace Lumoba;
+using Testing::FindVisibleWindow;
+using Testing::RunFor;
+using Testing::WhenShown;
 
 namespace {
 
@@ -31,43 +36,6 @@ class DialogsTest : public ::testing::Test {
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }
 };
-
-UI::WindowImplBase* FindWindow(const std::string& className) {
-    GList* all = gtk_window_list_toplevels();
-    UI::WindowImplBase* found = nullptr;
-    for (GList* l = all; l; l = l->next) {
-        auto* w = UI::WindowImplBase::FromGtkWindow(GTK_WINDOW(l->data));
-        if (w && w->GetWindowClassName() == className && w->IsWindowVisible()) found = w;
-    }
-    g_list_free(all);
-    return found;
-}
-
-// Runs `action` on the visible window of that class once it is shown.
-void WhenShown(const std::string& className, std::function<void(UI::WindowImplBase&)> action) {
-    struct Job {
-        std::string cls;
-        std::function<void(UI::WindowImplBase&)> action;
-        int tries = 0;
-    };
-    g_timeout_add(
-        50,
-        [](gpointer data) -> gboolean {
-            auto* job = static_cast<Job*>(data);
-            if (auto* w = FindWindow(job->cls)) {
-                job->action(*w);
-                delete job;
-                return G_SOURCE_REMOVE;
-            }
-            if (++job->tries > 100) {
-                ADD_FAILURE() << "window " << job->cls << " never showed";
-                delete job;
-                return G_SOURCE_REMOVE;
-            }
-            return G_SOURCE_CONTINUE;
-        },
-        new Job{className, std::move(action)});
-}
 
 void Click(UI::WindowImplBase& w, const std::string& name) {
     UI::Control* c = w.FindControl(name);
@@ -175,19 +143,6 @@ TEST_F(DialogsTest, ExitPromptOptionWritesPopConfirm) {
     Dialog::Hooks().setPopConfirm = nullptr;
     EXPECT_EQ(result, 2);
     EXPECT_EQ(writes, (std::vector<bool>{false, true}));
-}
-
-void RunFor(int ms) {
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    g_timeout_add(
-        ms,
-        [](gpointer l) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(l));
-            return G_SOURCE_REMOVE;
-        },
-        loop);
-    g_main_loop_run(loop);
-    g_main_loop_unref(loop);
 }
 
 TEST_F(DialogsTest, StatusBarTextAndProgress) {

@@ -25,25 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Screen positions: the address bar, the middle of the page, and the buttons of
-// the download bar's first row (one row: the bar is the page area's last 40 px).
-constexpr int kAddressX = 420, kToolbarY = 103;
+// Screen positions: the middle of the page, and the buttons of the download bar's
+// first row (one row: the bar is the page area's last 40 px).
 constexpr int kPageX = 640, kPageY = 400;
 constexpr int kRowY = 735, kSaveX = 1055, kRefuseX = 1127, kCloseX = 1177;
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
 // Serves the folder; every .bin file as an attachment.
 constexpr const char* kServer = R"(import http.server, os, sys
@@ -55,11 +40,6 @@ class H(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), H).serve_forever()
 )";
-
-std::string Read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class DownloadsTest : public ::testing::Test {
   protected:
@@ -95,14 +75,14 @@ class DownloadsTest : public ::testing::Test {
         return WaitForText(box.log(), text, t).has_value();
     }
     int Count(const Process& box, const std::string& text) {
-        const std::string log = Read(box.log());
+        const std::string log = ReadFileText(box.log());
         int n = 0;
         for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
         return n;
     }
     // The log lines about downloads and tab 6, for failure messages.
     std::string Related(const Process& box) {
-        std::istringstream in(Read(box.log()));
+        std::istringstream in(ReadFileText(box.log()));
         std::string out, line;
         while (std::getline(in, line))
             if (line.find("download") != std::string::npos ||
@@ -118,20 +98,8 @@ class DownloadsTest : public ::testing::Test {
         }
         return true;
     }
-    void EnterAddress(const std::string& address) {
-        Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) +
-            " click 1");
-        std::this_thread::sleep_for(150ms);
-        Xdo("key --clearmodifiers ctrl+a");
-        Xdo("type --delay 5 '" + address + "'");
-        Xdo("key --clearmodifiers Return");
-    }
     void ClickAt(int x, int y) {
         Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-    }
-    void Screenshot(const std::string& name) {
-        if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
-            std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
     }
 
     TempHome home_;
@@ -169,8 +137,8 @@ TEST_F(DownloadsTest, PagesOwnDownloadAsksAndALinkClickSavesWithoutOverwriting) 
     std::this_thread::sleep_for(300ms);
     ClickAt(kSaveX, kRowY);
     ASSERT_TRUE(Logged(*box, "download row of tab 6: game (1).bin done"));
-    EXPECT_EQ(Read(downloads_ / "game (1).bin"), std::string(5000, 'g'));
-    EXPECT_EQ(Read(downloads_ / "game.bin"), "the player's own file");
+    EXPECT_EQ(ReadFileText(downloads_ / "game (1).bin"), std::string(5000, 'g'));
+    EXPECT_EQ(ReadFileText(downloads_ / "game.bin"), "the player's own file");
     ClickAt(kCloseX, kRowY);
 
     // A click on a link in the page saves at once.
@@ -180,7 +148,7 @@ TEST_F(DownloadsTest, PagesOwnDownloadAsksAndALinkClickSavesWithoutOverwriting) 
     ClickAt(kPageX, kPageY);
     ASSERT_TRUE(Logged(*box, "download row of tab 6: game (2).bin done"));
     EXPECT_EQ(Count(*box, "game (2).bin asks"), 0);
-    EXPECT_EQ(Read(downloads_ / "game (2).bin"), std::string(5000, 'g'));
+    EXPECT_EQ(ReadFileText(downloads_ / "game (2).bin"), std::string(5000, 'g'));
     Screenshot("download_done.png");
 
     // A click on a link to a new window: the new tab's download is the player's too.

@@ -1,14 +1,18 @@
 #include "tests/e2e/e2e_support.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -161,6 +165,39 @@ Service::Service(const TempHome& home) {
     if (!std::regex_search(*text, m, std::regex("listening on (http://127\\.0\\.0\\.1:[0-9]+)")))
         throw std::runtime_error("unexpected service output");
     url_ = m[1];
+}
+
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
+    ::close(fd);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+std::string ReadFileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void EnterAddress(const std::string& address) {
+    Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Xdo("key --clearmodifiers ctrl+a");
+    Xdo("type --delay 5 '" + address + "'");
+    Xdo("key --clearmodifiers Return");
+}
+
+void Screenshot(const std::string& name) {
+    if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
+        std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
 }
 
 }  // namespace Lumoba::E2E

@@ -64,6 +64,21 @@ std::vector<pid_t> FindProcesses(const std::string& needle);
 // True while `pid` runs (a zombie counts as ended).
 bool IsRunning(pid_t pid);
 
+// A TCP port of the loopback interface that was free a moment ago.
+int FreePort();
+// Runs xdotool with `args` (input to the display under test); its output is dropped.
+void Xdo(const std::string& args);
+// The whole content of `file`; empty if it cannot be read.
+std::string ReadFileText(const std::filesystem::path& file);
+
+// Screen positions in the restored, centred 1120 x 720 main window: the address
+// bar and the toolbar's row.
+inline constexpr int kAddressX = 420, kToolbarY = 103;
+// Clicks the address bar, replaces its text with `address` and presses Enter.
+void EnterAddress(const std::string& address);
+// Saves the screen as `name` in the folder LUMOBA_E2E_SHOTS names, when it is set.
+void Screenshot(const std::string& name);
+
 // The built programs.
 std::filesystem::path LumobaBoxPath();
 std::filesystem::path ServicePath();

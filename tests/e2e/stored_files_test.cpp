@@ -24,11 +24,6 @@ std::string Nested(std::size_t depth) {
     return xml + "</user>\n";
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class StoredFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -49,12 +44,12 @@ class StoredFilesTest : public ::testing::Test {
     void RunOnce(const std::string& logName) {
         auto box = StartBox(logName);
         auto placed = WaitForText(box->log(), "placed at", 60s);
-        ASSERT_TRUE(placed) << "the home page was never placed:\n" << ReadAll(box->log());
+        ASSERT_TRUE(placed) << "the home page was never placed:\n" << ReadFileText(box->log());
         ASSERT_TRUE(IsRunning(box->pid()));
         box->Signal(SIGTERM);
         auto exit = box->Wait(20s);
         ASSERT_TRUE(exit.has_value()) << "the program did not end";
-        EXPECT_EQ(*exit, 0) << ReadAll(box->log());
+        EXPECT_EQ(*exit, 0) << ReadFileText(box->log());
     }
 
     std::vector<fs::path> AsideFiles() const {
@@ -80,17 +75,17 @@ TEST_F(StoredFilesTest, DeeplyNestedSettingsAreKeptAsideAndTheNextStartIsClean) 
     const auto aside = AsideFiles();
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(aside[0].filename().string().starts_with("settings.xml.damaged-"));
-    EXPECT_TRUE(ReadAll(aside[0]) == nested) << "the kept file was changed";
+    EXPECT_TRUE(ReadFileText(aside[0]) == nested) << "the kept file was changed";
     const fs::path settings = DataFolder() / "settings.xml";
     if (fs::exists(settings)) {
-        const std::string now = ReadAll(settings);
+        const std::string now = ReadFileText(settings);
         EXPECT_LT(now.size(), 4096u);
         EXPECT_NE(now.find("<user>"), std::string::npos) << now;
     }
 
     ASSERT_NO_FATAL_FAILURE(RunOnce("second.log"));
     EXPECT_EQ(AsideFiles().size(), 1u);
-    EXPECT_EQ(ReadAll(home_.path() / "second.log").find("damaged"), std::string::npos);
+    EXPECT_EQ(ReadFileText(home_.path() / "second.log").find("damaged"), std::string::npos);
 }
 
 // Whatever the program does with a damaged users.xml and registry.ini at start
@@ -108,11 +103,11 @@ TEST_F(StoredFilesTest, DamagedUsersAndRegistryAreNeverOverwritten) {
     for (const auto& [folder, name, content] :
          {std::tuple{DataFolder(), std::string("users.xml"), users},
           std::tuple{configFolder, std::string("registry.ini"), registry}}) {
-        bool survived = ReadAll(folder / name) == content;
+        bool survived = ReadFileText(folder / name) == content;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string file = entry.path().filename().string();
             if (file.starts_with(name + ".damaged-")) {
-                survived = survived || ReadAll(entry.path()) == content;
+                survived = survived || ReadFileText(entry.path()) == content;
             }
         }
         EXPECT_TRUE(survived) << name << " was overwritten";

@@ -27,32 +27,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Screen positions of the restored, centred 1120 x 720 window.
-constexpr int kAddressX = 420, kToolbarY = 103;
 constexpr int kHomeTabX = 230, kSecondTabX = 440, kThirdTabX = 640, kTabY = 66;
 constexpr int kThirdTabCloseX = 721;
 // The main window waits one second for a tab; the rest is a busy machine's slack.
 constexpr auto kStepBound = 4000ms;
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class TabStallTest : public ::testing::Test {
   protected:
@@ -97,29 +75,17 @@ class TabStallTest : public ::testing::Test {
                                                          std::chrono::milliseconds limit) {
         const auto start = Clock::now();
         do {
-            const std::string log = ReadAll(box.log());
+            const std::string log = ReadFileText(box.log());
             if (log.size() > from && log.find(text, from) != std::string::npos)
                 return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
             std::this_thread::sleep_for(20ms);
         } while (Clock::now() - start < limit);
         return std::nullopt;
     }
-    std::size_t LogSize(const Process& box) { return ReadAll(box.log()).size(); }
+    std::size_t LogSize(const Process& box) { return ReadFileText(box.log()).size(); }
 
-    void EnterAddress(const std::string& address) {
-        Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) +
-            " click 1");
-        std::this_thread::sleep_for(150ms);
-        Xdo("key --clearmodifiers ctrl+a");
-        Xdo("type --delay 5 '" + address + "'");
-        Xdo("key --clearmodifiers Return");
-    }
     void ClickTab(int x) {
         Xdo("mousemove " + std::to_string(x) + " " + std::to_string(kTabY) + " click 1");
-    }
-    void Screenshot(const std::string& name) {
-        if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
-            std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
     }
 
     TempHome home_;

@@ -27,24 +27,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // Screen positions of the restored, centred 1120 x 720 window.
-constexpr int kAddressX = 420, kToolbarY = 103;
 constexpr int kBackX = 108;
 constexpr int kHomeTabX = 230, kTabY = 66;
 constexpr int kTab7CloseX = 721;  // the third tab's close button
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
 
 // A 16 x 16 PNG of one colour.
 void WriteIcon(const fs::path& file) {
@@ -93,16 +78,6 @@ class TabsTest : public ::testing::Test {
         return WaitForText(box.log(), text, t).has_value();
     }
 
-    // Types an address into the address bar and presses Enter.
-    void EnterAddress(const std::string& address) {
-        Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) +
-            " click 1");
-        std::this_thread::sleep_for(150ms);
-        Xdo("key --clearmodifiers ctrl+a");
-        Xdo("type --delay 5 '" + address + "'");
-        Xdo("key --clearmodifiers Return");
-    }
-
     std::vector<pid_t> TabPids(const Process& box, int tab) { return TabProcesses(box.log(), tab); }
 
     long long MsUntilGone(const std::vector<pid_t>& pids, std::chrono::milliseconds limit) {
@@ -114,11 +89,6 @@ class TabsTest : public ::testing::Test {
             if (!any || ms > limit) return ms.count();
             std::this_thread::sleep_for(10ms);
         }
-    }
-
-    void Screenshot(const std::string& name) {
-        if (const char* dir = std::getenv("LUMOBA_E2E_SHOTS"))
-            std::system(("import -window root '" + std::string(dir) + "/" + name + "'").c_str());
     }
 
     TempHome home_;

@@ -24,6 +24,9 @@
 #include "stores/desktop_table.h"
 #include "stores/settings_table.h"
 #include "stores/users_property_tree_mgr.h"
+#include "tests/support/main_loop_wait.h"
+#include "tests/support/visible_window.h"
+#include "tests/support/xdg_folders.h"
 #include "ui/container.h"
 #include "ui/edit.h"
 #include "ui/tab_layout.h"
@@ -31,32 +34,14 @@
 using namespace Lumoba;
 using Frame::CMainFrame;
 
+using Testing::FindVisibleWindow;
+using Testing::FromOtherThread;
+using Testing::RunFor;
+using Testing::RunUntil;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the main loop until `done` or `ms` passed; returns `done()`.
-bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
-    const gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-    return done();
-}
-
-void RunFor(int ms) {
-    RunUntil([] { return false; }, ms);
-}
-
-UI::WindowImplBase* FindVisibleWindow(const std::string& className) {
-    GList* all = gtk_window_list_toplevels();
-    UI::WindowImplBase* found = nullptr;
-    for (GList* l = all; l; l = l->next) {
-        auto* w = UI::WindowImplBase::FromGtkWindow(GTK_WINDOW(l->data));
-        if (w && w->GetWindowClassName() == className && w->IsWindowVisible()) found = w;
-    }
-    g_list_free(all);
-    return found;
-}
 
 // Once a window of that class shows, activates its control `name` (from a timer,
 // so it also works while a modal loop runs).
@@ -82,32 +67,12 @@ void ClickWhenShown(const std::string& className, const std::string& name, bool*
         new Job{className, name, clicked});
 }
 
-// Runs `send` on another thread (a real cross-thread SendMessage through the bus)
-// while the main loop serves the frame; returns its result.
-Platform::LRESULT FromOtherThread(const std::function<Platform::LRESULT()>& send) {
-    std::atomic<bool> done{false};
-    Platform::LRESULT result = -99;
-    std::thread t([&] {
-        result = send();
-        done = true;
-    });
-    RunUntil([&] { return done.load(); }, 10000);
-    t.join();
-    return result;
-}
-
 class MainFrameTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static std::string root = [] {
-            char tmpl[] = "/tmp/lumoba-frame-test-XXXXXX";
-            return std::string(mkdtemp(tmpl));
-        }();
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/config");
+        static const std::string root =
+            Testing::UseTemporaryXdgFolders("lumoba-frame-test").string();
+        ASSERT_FALSE(root.empty());
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }

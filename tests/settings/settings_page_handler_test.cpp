@@ -18,38 +18,20 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
+#include "tests/support/main_loop_wait.h"
+#include "tests/support/xdg_folders.h"
 
 using namespace Lumoba;
 using Frame::CMainFrame;
 namespace P = Protocol;
 
+using Testing::FromOtherThread;
+using Testing::RunFor;
+using Testing::RunUntil;
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
-    const gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-    return done();
-}
-
-void RunFor(int ms) {
-    RunUntil([] { return false; }, ms);
-}
-
-// A cross-thread send, as from a browser process, while the loop serves the frame.
-Platform::LRESULT FromOtherThread(const std::function<Platform::LRESULT()>& send) {
-    std::atomic<bool> done{false};
-    Platform::LRESULT result = -99;
-    std::thread t([&] {
-        result = send();
-        done = true;
-    });
-    RunUntil([&] { return done.load(); }, 10000);
-    t.join();
-    return result;
-}
 
 // Answers the next folder chooser (its dialog, as GTK shows it without a portal)
 // with `folder`, or cancels it when `folder` is empty.
@@ -97,17 +79,11 @@ void AnswerFolderChooser(const std::string& folder, bool* answered) {
 class SettingsPageHandlerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        static std::string root = [] {
-            char tmpl[] = "/tmp/lumoba-settings-test-XXXXXX";
-            return std::string(mkdtemp(tmpl));
-        }();
+        static const std::string root =
+            Testing::UseTemporaryXdgFolders("lumoba-settings-test").string();
+        ASSERT_FALSE(root.empty());
         root_ = root;
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
         ::setenv("GTK_USE_PORTAL", "0", 1);
-        fs::create_directories(root + "/data");
-        fs::create_directories(root + "/config");
         gtk_init(nullptr, nullptr);
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "temp_xdg_folder.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Utils {
 namespace {

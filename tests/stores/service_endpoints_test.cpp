@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "temp_xdg_folder.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Service {
 namespace {

@@ -7,7 +7,7 @@
 #include "stores/auto_start_entry.h"
 #include "stores/setting_property_tree_mgr.h"
 #include "stores/settings_table.h"
-#include "temp_xdg_folder.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Utils {
 namespace {

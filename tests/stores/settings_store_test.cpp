@@ -8,7 +8,7 @@
 #include "stores/setting_property_tree_mgr.h"
 #include "stores/settings_flush.h"
 #include "stores/settings_table.h"
-#include "temp_xdg_folder.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Utils {
 namespace {

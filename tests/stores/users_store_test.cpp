@@ -5,7 +5,7 @@
 
 #include "stores/credential_cipher.h"
 #include "stores/users_property_tree_mgr.h"
-#include "temp_xdg_folder.h"
+#include "tests/support/xdg_folders.h"
 
 namespace Lumoba::Utils {
 namespace {

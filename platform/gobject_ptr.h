@@ -1,10 +1,11 @@
 #pragma once
-// Owning pointers for GObjects: the deleter drops our reference.
+// Owning pointers for GObjects: the deleter drops our reference. A widget owned
+// by its container is held here only after g_object_ref_sink.
 #include <glib-object.h>
 
 #include <memory>
 
-namespace Lumoba::Web {
+namespace Lumoba::Platform {
 
 struct GObjectUnref {
     void operator()(gpointer object) const {
@@ -15,4 +16,4 @@ struct GObjectUnref {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-}  // namespace Lumoba::Web
+}  // namespace Lumoba::Platform

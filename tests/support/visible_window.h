@@ -1,0 +1,18 @@
+#pragma once
+// Finding the skinned windows a test brought up, and acting on them once shown.
+#include <functional>
+#include <string>
+
+#include "ui/window_impl_base.h"
+
+namespace Lumoba::Testing {
+
+// The visible top-level window of that class (the last one when several are).
+UI::WindowImplBase* FindVisibleWindow(const std::string& className);
+
+// Runs `action` on the visible window of that class once it is shown; it is tried
+// from a timer, so it also runs while a modal loop waits. A window that does not
+// show within five seconds fails the test.
+void WhenShown(const std::string& className, std::function<void(UI::WindowImplBase&)> action);
+
+}  // namespace Lumoba::Testing
