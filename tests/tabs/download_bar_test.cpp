@@ -27,6 +27,7 @@
 #include "tests/tabs/fake_web_window.h"
 #include "ui/control.h"
 #include "tests/tabs/tabs_test_home.h"
+#include "tests/support/main_loop_wait.h"
 
 using namespace Lumoba;
 using Frame::DownloadBar;
@@ -36,16 +37,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
-    const gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-    return done();
-}
-
-void RunFor(int ms) {
-    RunUntil([] { return false; }, ms);
-}
+using Testing::RunFor;
+using Testing::RunUntil;
 
 class DownloadBarTest : public ::testing::Test {
   protected:

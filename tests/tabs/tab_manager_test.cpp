@@ -37,6 +37,7 @@
 #include "ui/edit.h"
 #include "ui/horizontal_layout.h"
 #include "tests/tabs/tabs_test_home.h"
+#include "tests/support/main_loop_wait.h"
 
 using namespace Lumoba;
 using Frame::CMyTab;
@@ -46,6 +47,9 @@ namespace P = Protocol;
 namespace fs = std::filesystem;
 
 namespace {
+
+using Testing::RunFor;
+using Testing::RunUntil;
 
 // Started again with LUMOBA_TABS_TEST_PLUG set, this program is a stand-in tab
 // process: it shows a GtkPlug, prints its window id and waits to be killed.
@@ -160,17 +164,6 @@ const bool g_tabHelper = [] {
     Platform::RunMessageLoop();
     std::_Exit(0);
 }();
-
-bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
-    const gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-    return done();
-}
-
-void RunFor(int ms) {
-    RunUntil([] { return false; }, ms);
-}
 
 // A stand-in tab process (g_tabHelper above) driven line by line.
 class TabProcess {

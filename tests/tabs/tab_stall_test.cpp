@@ -20,6 +20,7 @@
 #include "stores/settings_table.h"
 #include "ui/window_impl_base.h"
 #include "tests/tabs/tabs_test_home.h"
+#include "tests/support/main_loop_wait.h"
 
 using namespace Lumoba;
 using Frame::Core_MainFrame;
@@ -29,12 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int ms = 3000) {
-    const gint64 end = g_get_monotonic_time() + ms * 1000;
-    while (!done() && g_get_monotonic_time() < end)
-        g_main_context_iteration(nullptr, FALSE), g_usleep(1000);
-    return done();
-}
+using Testing::RunFor;
+using Testing::RunUntil;
 
 template <typename F>
 long long TimeMs(F&& f) {
