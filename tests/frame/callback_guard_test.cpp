@@ -36,7 +36,7 @@ class CallbackGuardTest : public ::testing::Test {
     guint handler_ = 0;
 };
 
-// Every button of the notice in `area`, in order.
+// Every button inside `widget`, in order.
 std::vector<GtkButton*> NoticeButtons(GtkWidget* widget) {
     std::vector<GtkButton*> found;
     if (GTK_IS_BUTTON(widget)) found.push_back(GTK_BUTTON(widget));
