@@ -18,6 +18,7 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Web {
 
@@ -148,7 +149,7 @@ void _New_ActiveCoreImpl::plug_destroyed_cb(GtkWidget*, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
     core->plug_ = nullptr;
     core->view_ = nullptr;
-    core->Destroy();
+    UI::GuardCallback("_New_ActiveCoreImpl::plug_destroyed_cb", [core] { core->Destroy(); });
 }
 
 void _New_ActiveCoreImpl::Navigate(const std::string& url) {
@@ -232,9 +233,11 @@ GtkWidget* _New_ActiveCoreImpl::create_cb(WebKitWebView*, WebKitNavigationAction
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     // The page's own window is never made: the address opens in a tab, which
     // inherits the user's click that asked for it.
-    const InheritedUserGesture inherit(webkit_navigation_action_is_user_gesture(action));
-    static_cast<_New_ActiveCoreImpl*>(self)->OnNewWindowRequested(uri && *uri ? uri
-                                                                              : "about:blank");
+    UI::GuardCallback("_New_ActiveCoreImpl::create_cb", [&] {
+        const InheritedUserGesture inherit(webkit_navigation_action_is_user_gesture(action));
+        static_cast<_New_ActiveCoreImpl*>(self)->OnNewWindowRequested(uri && *uri ? uri
+                                                                                  : "about:blank");
+    });
     return nullptr;
 }
 
@@ -252,37 +255,47 @@ void _New_ActiveCoreImpl::web_process_terminated_cb(WebKitWebView*,
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
     g_message("tab %d: web process ended (reason %d); showing the page-gone notice", core->tabId_,
               static_cast<int>(reason));
-    core->ShowPageGone();
+    UI::GuardCallback("_New_ActiveCoreImpl::web_process_terminated_cb",
+                      [core] { core->ShowPageGone(); });
 }
 
 gboolean _New_ActiveCoreImpl::key_press_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
-    return core->input_ && core->input_->OnKeyPress(Utils::KeyStrokeFromEvent(*event));
+    return UI::GuardCallback("_New_ActiveCoreImpl::key_press_cb", FALSE, [&]() -> gboolean {
+        return core->input_ && core->input_->OnKeyPress(Utils::KeyStrokeFromEvent(*event));
+    });
 }
 
 gboolean _New_ActiveCoreImpl::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
-    if (core->input_ && event->type == GDK_BUTTON_PRESS) core->input_->OnButtonPress(event->button);
+    UI::GuardCallback("_New_ActiveCoreImpl::button_press_cb", [core, event] {
+        if (core->input_ && event->type == GDK_BUTTON_PRESS)
+            core->input_->OnButtonPress(event->button);
+    });
     return FALSE;
 }
 
 gboolean _New_ActiveCoreImpl::scroll_cb(GtkWidget* widget, GdkEventScroll* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
-    if (!core->input_) return FALSE;
-    int delta = 0;
-    if (event->direction == GDK_SCROLL_UP) delta = 1;
-    if (event->direction == GDK_SCROLL_DOWN) delta = -1;
-    if (event->direction == GDK_SCROLL_SMOOTH)
-        delta = static_cast<int>(-std::lround(event->delta_y));
-    return core->input_->OnScroll(event->x, event->y, gtk_widget_get_allocated_width(widget),
-                                  gtk_widget_get_allocated_height(widget), delta,
-                                  static_cast<int>(event->x_root), static_cast<int>(event->y_root),
-                                  Utils::ShortcutFlagsFromState(event->state));
+    return UI::GuardCallback("_New_ActiveCoreImpl::scroll_cb", FALSE, [&]() -> gboolean {
+        if (!core->input_) return FALSE;
+        int delta = 0;
+        if (event->direction == GDK_SCROLL_UP) delta = 1;
+        if (event->direction == GDK_SCROLL_DOWN) delta = -1;
+        if (event->direction == GDK_SCROLL_SMOOTH)
+            delta = static_cast<int>(-std::lround(event->delta_y));
+        return core->input_->OnScroll(
+            event->x, event->y, gtk_widget_get_allocated_width(widget),
+            gtk_widget_get_allocated_height(widget), delta, static_cast<int>(event->x_root),
+            static_cast<int>(event->y_root), Utils::ShortcutFlagsFromState(event->state));
+    });
 }
 
 gboolean _New_ActiveCoreImpl::motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
-    if (core->input_) core->input_->OnPointerMotion(event->y);
+    UI::GuardCallback("_New_ActiveCoreImpl::motion_cb", [core, event] {
+        if (core->input_) core->input_->OnPointerMotion(event->y);
+    });
     return FALSE;
 }
 

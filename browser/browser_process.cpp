@@ -28,6 +28,7 @@
 #include "platform/gobject_ptr.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Web {
 
@@ -58,12 +59,14 @@ Platform::GObjectPtr<WebKitWebContext> MakeWebContext() {
 }
 
 gboolean QuitMainLoop_cb(gpointer) {
-    if (gtk_main_level() > 0) gtk_main_quit();
+    UI::GuardCallback("QuitMainLoop_cb", [] {
+        if (gtk_main_level() > 0) gtk_main_quit();
+    });
     return G_SOURCE_REMOVE;
 }
 
 gboolean OnTerminate_cb(gpointer) {
-    QuitMainLoop_cb(nullptr);
+    UI::GuardCallback("OnTerminate_cb", [] { QuitMainLoop_cb(nullptr); });
     return G_SOURCE_CONTINUE;
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "browser/main_context_post.h"
+#include "ui/callback_guard.h"
 #include "ui/notice_panel.h"
 
 namespace Lumoba::Web {
@@ -69,11 +70,13 @@ bool RunOnGtkThread(std::function<void(std::function<void()> done)> work) {
         g_main_context_default(),
         [](gpointer data) -> gboolean {
             auto c = *static_cast<std::shared_ptr<Call>*>(data);
-            c->work([c] {
+            auto finish = [c] {
                 std::lock_guard guard(c->lock);
                 c->done = true;
                 c->cv.notify_all();
-            });
+            };
+            // Work that failed still releases the thread waiting for it.
+            if (!UI::GuardCallback("RunOnGtkThread work", [&] { c->work(finish); })) finish();
             return G_SOURCE_REMOVE;
         },
         held, [](gpointer data) { delete static_cast<std::shared_ptr<Call>*>(data); });
@@ -101,17 +104,21 @@ void EndQuestion(Watch& w, bool ok) {
 
 // The page's window may go with the question open: the watchdog is released.
 void panel_destroyed_cb(GtkWidget*, gpointer data) {
-    auto* w = static_cast<Watch*>(data);
-    w->panel = nullptr;
-    if (auto finish = std::exchange(w->finish, nullptr)) finish(false);
+    UI::GuardCallback("panel_destroyed_cb", [data] {
+        auto* w = static_cast<Watch*>(data);
+        w->panel = nullptr;
+        if (auto finish = std::exchange(w->finish, nullptr)) finish(false);
+    });
 }
 
 void panel_button_cb(GtkButton* button, gpointer data) {
-    auto* w = static_cast<Watch*>(data);
-    const bool ok = g_object_get_data(G_OBJECT(button), "lumoba-ok") != nullptr;
-    // Cancel waits: the page gets another full spell before it is asked again.
-    if (!ok) w->hungSinceMs = NowMs();
-    EndQuestion(*w, ok);
+    UI::GuardCallback("panel_button_cb", [button, data] {
+        auto* w = static_cast<Watch*>(data);
+        const bool ok = g_object_get_data(G_OBJECT(button), "lumoba-ok") != nullptr;
+        // Cancel waits: the page gets another full spell before it is asked again.
+        if (!ok) w->hungSinceMs = NowMs();
+        EndQuestion(*w, ok);
+    });
 }
 
 // The question as a panel over the page, drawn like the page notices of the frame.
@@ -151,12 +158,14 @@ bool AskUser(Platform::HWND window) {
 }
 
 void responsive_cb(WebKitWebView* view, GParamSpec*, gpointer data) {
-    auto* w = static_cast<Watch*>(data);
-    const bool hung = !webkit_web_view_get_is_web_process_responsive(view);
-    if (hung && !w->hung) w->hungSinceMs = NowMs();
-    w->hung = hung;
-    // A page that answers again needs no question.
-    if (!hung) EndQuestion(*w, false);
+    UI::GuardCallback("responsive_cb", [view, data] {
+        auto* w = static_cast<Watch*>(data);
+        const bool hung = !webkit_web_view_get_is_web_process_responsive(view);
+        if (hung && !w->hung) w->hungSinceMs = NowMs();
+        w->hung = hung;
+        // A page that answers again needs no question.
+        if (!hung) EndQuestion(*w, false);
+    });
 }
 
 }  // namespace

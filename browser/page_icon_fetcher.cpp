@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/gobject_ptr.h"
 #include "service/http_fetch.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Web {
 
@@ -119,7 +120,9 @@ void PageIconFetcher::Run() {
             context,
             [](gpointer data) -> gboolean {
                 auto* j = static_cast<Job*>(data);
-                if (j->done) j->done(std::move(j->result));
+                UI::GuardCallback("PageIconFetcher done", [j] {
+                    if (j->done) j->done(std::move(j->result));
+                });
                 return G_SOURCE_REMOVE;
             },
             job.release(), [](gpointer data) { delete static_cast<Job*>(data); });

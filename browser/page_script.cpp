@@ -2,6 +2,7 @@
 
 #include "platform/gobject_ptr.h"
 #include "platform/json_text.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Web {
 
@@ -15,12 +16,14 @@ constexpr const char* kSetValueBody =
     "if (el) el.value = value;";
 
 void ScriptDone_cb(GObject* view, GAsyncResult* result, gpointer) {
-    g_autoptr(GError) error = nullptr;
-    const Platform::GObjectPtr<JSCValue> value(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
-                                                              &error));
-    // An exception of the page's own function is the page's business; log it only.
-    if (error) g_debug("page call failed: %s", error->message);
+    UI::GuardCallback("ScriptDone_cb", [view, result] {
+        g_autoptr(GError) error = nullptr;
+        const Platform::GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
+                                                                  &error));
+        // An exception of the page's own function is the page's business; log it only.
+        if (error) g_debug("page call failed: %s", error->message);
+    });
 }
 
 void Run(WebKitWebView* view, const char* body, GVariant* args) {

@@ -1,5 +1,7 @@
 #include "browser/user_gesture_mark.h"
 
+#include "ui/callback_guard.h"
+
 namespace Lumoba::Web {
 
 namespace {
@@ -8,18 +10,21 @@ constexpr const char* kMarkKey = "lumoba-user-gesture-time";
 bool g_inherit = false;  // GTK thread only
 
 gboolean press_cb(GtkWidget* widget, GdkEvent*, gpointer) {
-    MarkUserGesture(WEBKIT_WEB_VIEW(widget));
+    UI::GuardCallback("press_cb", [widget] { MarkUserGesture(WEBKIT_WEB_VIEW(widget)); });
     return FALSE;
 }
 
 gboolean decide_policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
-        type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        if (action && webkit_navigation_action_is_user_gesture(action)) MarkUserGesture(view);
-    }
+    UI::GuardCallback("decide_policy_cb", [&] {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            if (action && webkit_navigation_action_is_user_gesture(action)) MarkUserGesture(view);
+        }
+    });
     return FALSE;  // the decision itself is left to the other handlers
 }
 

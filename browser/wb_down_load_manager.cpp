@@ -12,6 +12,7 @@
 #include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Web {
 
@@ -151,50 +152,61 @@ void WBDownLoadManager::Remove(std::uint64_t id) { items_.erase(id); }
 void WBDownLoadManager::download_started_cb(WebKitWebContext*, WebKitDownload* download,
                                             gpointer self) {
     auto* m = static_cast<WBDownLoadManager*>(self);
-    WebKitWebView* view = webkit_download_get_web_view(download);
-    const std::optional<DownloadOwner> owner = view && m->owners_ ? m->owners_(view) : std::nullopt;
-    if (!owner) {
-        // Nobody could be told or asked about it.
-        g_message("download without a tab refused");
-        webkit_download_cancel(download);
-        return;
-    }
-    const std::uint64_t id = m->nextId_++;
-    g_object_set_data(G_OBJECT(download), kIdKey, GSIZE_TO_POINTER(id));
-    m->items_[id] = std::make_unique<Item>(m, id, download, *owner, HadRecentUserGesture(view));
-    g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), self);
-    g_signal_connect(download, "received-data", G_CALLBACK(received_data_cb), self);
-    g_signal_connect(download, "failed", G_CALLBACK(failed_cb), self);
-    g_signal_connect(download, "finished", G_CALLBACK(finished_cb), self);
+    // A download that could not be taken in is refused, never saved unasked.
+    const bool taken = UI::GuardCallback("WBDownLoadManager::download_started_cb", [&] {
+        WebKitWebView* view = webkit_download_get_web_view(download);
+        const std::optional<DownloadOwner> owner =
+            view && m->owners_ ? m->owners_(view) : std::nullopt;
+        if (!owner) {
+            // Nobody could be told or asked about it.
+            g_message("download without a tab refused");
+            webkit_download_cancel(download);
+            return;
+        }
+        const std::uint64_t id = m->nextId_++;
+        g_object_set_data(G_OBJECT(download), kIdKey, GSIZE_TO_POINTER(id));
+        m->items_[id] = std::make_unique<Item>(m, id, download, *owner, HadRecentUserGesture(view));
+        g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), self);
+        g_signal_connect(download, "received-data", G_CALLBACK(received_data_cb), self);
+        g_signal_connect(download, "failed", G_CALLBACK(failed_cb), self);
+        g_signal_connect(download, "finished", G_CALLBACK(finished_cb), self);
+    });
+    if (!taken) webkit_download_cancel(download);
 }
 
 gboolean WBDownLoadManager::decide_destination_cb(WebKitDownload* download, gchar* suggested,
                                                   gpointer self) {
     auto* m = static_cast<WBDownLoadManager*>(self);
-    Item* item = m->ItemOf(download);
-    if (!item) {
-        webkit_download_cancel(download);
-        return TRUE;
-    }
-    item->suggested = PlainDownloadName(suggested ? suggested : "");
-    if (item->gesture) {
-        m->StartSaving(*item);
-        return TRUE;
-    }
-    // The page started it on its own: the transfer waits for the user's answer.
-    item->state = Item::State::Asking;
-    item->questionTimer = g_timeout_add_seconds(kQuestionTimeoutS, question_timeout_cb, item);
-    g_message("download of tab %d waits for the user: %s", item->owner.tabId,
-              item->suggested.c_str());
-    m->ReportStarted(*item, true);
+    // A decision that failed half-way refuses the download rather than leave it waiting.
+    const bool decided = UI::GuardCallback("WBDownLoadManager::decide_destination_cb", [&] {
+        Item* item = m->ItemOf(download);
+        if (!item) {
+            webkit_download_cancel(download);
+            return;
+        }
+        item->suggested = PlainDownloadName(suggested ? suggested : "");
+        if (item->gesture) {
+            m->StartSaving(*item);
+            return;
+        }
+        // The page started it on its own: the transfer waits for the user's answer.
+        item->state = Item::State::Asking;
+        item->questionTimer = g_timeout_add_seconds(kQuestionTimeoutS, question_timeout_cb, item);
+        g_message("download of tab %d waits for the user: %s", item->owner.tabId,
+                  item->suggested.c_str());
+        m->ReportStarted(*item, true);
+    });
+    if (!decided) webkit_download_cancel(download);
     return TRUE;
 }
 
 gboolean WBDownLoadManager::question_timeout_cb(gpointer data) {
     auto* item = static_cast<Item*>(data);
     item->questionTimer = 0;
-    g_message("download question of tab %d not answered; refused", item->owner.tabId);
-    webkit_download_cancel(item->download.get());
+    UI::GuardCallback("WBDownLoadManager::question_timeout_cb", [item] {
+        g_message("download question of tab %d not answered; refused", item->owner.tabId);
+        webkit_download_cancel(item->download.get());
+    });
     return G_SOURCE_REMOVE;
 }
 
@@ -264,28 +276,33 @@ void WBDownLoadManager::ReportProgress(Item& item, bool force) {
 
 void WBDownLoadManager::received_data_cb(WebKitDownload* download, guint64, gpointer self) {
     auto* m = static_cast<WBDownLoadManager*>(self);
-    if (Item* item = m->ItemOf(download); item && item->state == Item::State::Saving)
-        m->ReportProgress(*item, false);
+    UI::GuardCallback("WBDownLoadManager::received_data_cb", [m, download] {
+        if (Item* item = m->ItemOf(download); item && item->state == Item::State::Saving)
+            m->ReportProgress(*item, false);
+    });
 }
 
 void WBDownLoadManager::failed_cb(WebKitDownload* download, GError* error, gpointer self) {
     auto* m = static_cast<WBDownLoadManager*>(self);
-    Item* item = m->ItemOf(download);
-    if (!item || item->failed) return;
-    item->failed = true;
-    // Whatever arrived stays out of the reserved name: a partial file is no file.
-    if (!item->path.empty()) ::unlink(item->path.c_str());
-    const bool cancelled = error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
-                                                    WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-    g_message("download %s of tab %d failed: %s", item->suggested.c_str(), item->owner.tabId,
-              error ? error->message : "?");
-    Json::Value v(Json::objectValue);
-    v["id"] = Json::UInt64(item->id);
-    v["ok"] = false;
-    v["name"] = item->path.empty() ? item->suggested : item->path.filename().string();
-    v["error"] = cancelled ? "cancelled" : (error ? error->message : "failed");
-    Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
-                           static_cast<std::uint64_t>(item->owner.tabId), Platform::CompactJson(v));
+    UI::GuardCallback("WBDownLoadManager::failed_cb", [&] {
+        Item* item = m->ItemOf(download);
+        if (!item || item->failed) return;
+        item->failed = true;
+        // Whatever arrived stays out of the reserved name: a partial file is no file.
+        if (!item->path.empty()) ::unlink(item->path.c_str());
+        const bool cancelled = error && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                        WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+        g_message("download %s of tab %d failed: %s", item->suggested.c_str(), item->owner.tabId,
+                  error ? error->message : "?");
+        Json::Value v(Json::objectValue);
+        v["id"] = Json::UInt64(item->id);
+        v["ok"] = false;
+        v["name"] = item->path.empty() ? item->suggested : item->path.filename().string();
+        v["error"] = cancelled ? "cancelled" : (error ? error->message : "failed");
+        Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
+                               static_cast<std::uint64_t>(item->owner.tabId),
+                               Platform::CompactJson(v));
+    });
 }
 
 namespace {
@@ -309,25 +326,28 @@ void WBDownLoadManager::finished_cb(WebKitDownload* download, gpointer self) {
     auto* m = static_cast<WBDownLoadManager*>(self);
     Item* item = m->ItemOf(download);
     if (!item) return;
-    if (!item->failed && EndedEarly(download)) {
-        g_autoptr(GError) error =
-            g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
-                                "the connection closed before the whole file came");
-        failed_cb(download, error, self);
-    }
-    if (!item->failed) {
-        m->ReportProgress(*item, true);
-        g_message("download finished: %s (%" G_GUINT64_FORMAT " bytes)", item->path.c_str(),
-                  webkit_download_get_received_data_length(download));
-        Json::Value v(Json::objectValue);
-        v["id"] = Json::UInt64(item->id);
-        v["ok"] = true;
-        v["name"] = item->path.filename().string();
-        v["error"] = "";
-        Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
-                               static_cast<std::uint64_t>(item->owner.tabId),
-                               Platform::CompactJson(v));
-    }
+    UI::GuardCallback("WBDownLoadManager::finished_cb", [&] {
+        if (!item->failed && EndedEarly(download)) {
+            g_autoptr(GError) error =
+                g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED,
+                                    "the connection closed before the whole file came");
+            failed_cb(download, error, self);
+        }
+        if (!item->failed) {
+            m->ReportProgress(*item, true);
+            g_message("download finished: %s (%" G_GUINT64_FORMAT " bytes)", item->path.c_str(),
+                      webkit_download_get_received_data_length(download));
+            Json::Value v(Json::objectValue);
+            v["id"] = Json::UInt64(item->id);
+            v["ok"] = true;
+            v["name"] = item->path.filename().string();
+            v["error"] = "";
+            Platform::SendCopyData(item->owner.frame, P::CD_DOWNLOAD_DONE,
+                                   static_cast<std::uint64_t>(item->owner.tabId),
+                                   Platform::CompactJson(v));
+        }
+    });
+    // The finished download's record goes even when its report failed.
     m->Remove(item->id);
 }
 

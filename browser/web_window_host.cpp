@@ -1,5 +1,7 @@
 #include "browser/web_window_host.h"
 
+#include "ui/callback_guard.h"
+
 namespace Lumoba::Web {
 
 WebWindowHost::WebWindowHost(const WebWindowEnvironment& env) : env_(env) {
@@ -26,8 +28,10 @@ WebWindowHost::~WebWindowHost() {
 gboolean WebWindowHost::reap_cb(gpointer self) {
     auto* host = static_cast<WebWindowHost*>(self);
     host->reapSource_ = 0;
-    std::erase_if(host->windows_, [](const auto& entry) {
-        return entry.second->window() == 0 || !entry.second->view();
+    UI::GuardCallback("WebWindowHost::reap_cb", [host] {
+        std::erase_if(host->windows_, [](const auto& entry) {
+            return entry.second->window() == 0 || !entry.second->view();
+        });
     });
     return G_SOURCE_REMOVE;
 }

@@ -25,6 +25,7 @@
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
 #include "stores/settings_table.h"
+#include "ui/callback_guard.h"
 #include "ui/container.h"
 #include "ui/key_stroke.h"
 #include "ui/window_impl_base.h"
@@ -697,27 +698,33 @@ void Core_MainFrame::LayoutPages() {
 }
 
 void Core_MainFrame::area_destroyed_cb(GtkWidget*, gpointer self) {
-    static_cast<Core_MainFrame*>(self)->area_ = nullptr;
+    UI::GuardCallback("Core_MainFrame::area_destroyed_cb",
+                      [self] { static_cast<Core_MainFrame*>(self)->area_ = nullptr; });
 }
 
 void Core_MainFrame::area_size_cb(GtkWidget*, GdkRectangle*, gpointer self) {
-    static_cast<Core_MainFrame*>(self)->LayoutPages();
+    UI::GuardCallback("Core_MainFrame::area_size_cb",
+                      [self] { static_cast<Core_MainFrame*>(self)->LayoutPages(); });
 }
 
 void Core_MainFrame::area_remove_cb(GtkContainer*, GtkWidget*, gpointer self) {
-    auto* tabs = static_cast<Core_MainFrame*>(self);
-    // Looked at once the socket is fully gone.
-    if (!tabs->checkPagesIdle_) tabs->checkPagesIdle_ = g_idle_add(check_pages_cb, self);
+    UI::GuardCallback("Core_MainFrame::area_remove_cb", [self] {
+        auto* tabs = static_cast<Core_MainFrame*>(self);
+        // Looked at once the socket is fully gone.
+        if (!tabs->checkPagesIdle_) tabs->checkPagesIdle_ = g_idle_add(check_pages_cb, self);
+    });
 }
 
 gboolean Core_MainFrame::check_pages_cb(gpointer self) {
     auto* tabs = static_cast<Core_MainFrame*>(self);
     tabs->checkPagesIdle_ = 0;
-    std::vector<int> gone;
-    for (const auto& [id, page] : tabs->pages_)
-        if (page->host.web() != 0 && !page->host.attached()) gone.push_back(id);
-    for (int id : gone)
-        if (auto data = tabs->TabData(id); data && !data->pageGone) tabs->OnPageGone(id);
+    UI::GuardCallback("Core_MainFrame::check_pages_cb", [tabs] {
+        std::vector<int> gone;
+        for (const auto& [id, page] : tabs->pages_)
+            if (page->host.web() != 0 && !page->host.attached()) gone.push_back(id);
+        for (int id : gone)
+            if (auto data = tabs->TabData(id); data && !data->pageGone) tabs->OnPageGone(id);
+    });
     return G_SOURCE_REMOVE;
 }
 
@@ -768,17 +775,24 @@ void Core_MainFrame::SetNotResponding(int id, bool on) {
 
 gboolean Core_MainFrame::probe_stalled_cb(gpointer self) {
     auto* tabs = static_cast<Core_MainFrame*>(self);
-    std::vector<std::pair<int, HWND>> stalled;
-    for (const auto& [id, page] : tabs->pages_)
-        if (page->notResponding) stalled.emplace_back(id, tabs->TabWindow(id));
-    // A process still marked hung refuses at once; one that answered anything
-    // since (its late answers included) gets a ping bounded by the deadline.
-    for (const auto& [id, web] : stalled)
-        if (web && SendToTab(web, Platform::WM_NULL, 0, 0)) tabs->SetNotResponding(id, false);
-    for (const auto& [id, page] : tabs->pages_)
-        if (page->notResponding) return G_SOURCE_CONTINUE;
-    tabs->probeStalledTimer_ = 0;
-    return G_SOURCE_REMOVE;
+    // A probe that failed keeps the timer (and the id held for it) for the next one.
+    return UI::GuardCallback("Core_MainFrame::probe_stalled_cb", int{G_SOURCE_CONTINUE},
+                             [tabs]() -> gboolean {
+                                 std::vector<std::pair<int, HWND>> stalled;
+                                 for (const auto& [id, page] : tabs->pages_)
+                                     if (page->notResponding)
+                                         stalled.emplace_back(id, tabs->TabWindow(id));
+                                 // A process still marked hung refuses at once; one that answered
+                                 // anything since (its late answers included) gets a ping bounded
+                                 // by the deadline.
+                                 for (const auto& [id, web] : stalled)
+                                     if (web && SendToTab(web, Platform::WM_NULL, 0, 0))
+                                         tabs->SetNotResponding(id, false);
+                                 for (const auto& [id, page] : tabs->pages_)
+                                     if (page->notResponding) return G_SOURCE_CONTINUE;
+                                 tabs->probeStalledTimer_ = 0;
+                                 return G_SOURCE_REMOVE;
+                             });
 }
 
 bool Core_MainFrame::IsNotResponding(int id) const {

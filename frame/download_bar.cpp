@@ -15,6 +15,7 @@
 #include "platform/payload_text.h"
 #include "platform/protocol.h"
 #include "ui/button.h"
+#include "ui/callback_guard.h"
 #include "ui/container.h"
 #include "ui/label.h"
 #include "ui/layout_builder.h"
@@ -330,11 +331,14 @@ void DownloadBar::CheckTabs() {
 
 int DownloadBar::check_tabs_cb(void* self) {
     auto* bar = static_cast<DownloadBar*>(self);
-    bar->CheckTabs();
-    for (const auto& [key, row] : bar->rows_)
-        if (row.phase == Phase::Running || row.phase == Phase::Asking) return G_SOURCE_CONTINUE;
-    bar->checkSource_ = 0;
-    return G_SOURCE_REMOVE;
+    // A check that failed keeps the timer (and the id held for it) for the next one.
+    return UI::GuardCallback("DownloadBar::check_tabs_cb", int{G_SOURCE_CONTINUE}, [bar]() -> int {
+        bar->CheckTabs();
+        for (const auto& [key, row] : bar->rows_)
+            if (row.phase == Phase::Running || row.phase == Phase::Asking) return G_SOURCE_CONTINUE;
+        bar->checkSource_ = 0;
+        return G_SOURCE_REMOVE;
+    });
 }
 
 void DownloadBar::UpdateBar() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/gobject_ptr.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Frame {
 
@@ -15,10 +16,12 @@ struct RunState {
 };
 
 void response_cb(GtkNativeDialog*, gint response, gpointer data) {
-    auto* state = static_cast<RunState*>(data);
-    state->response = response;
-    state->answered = true;
-    g_main_loop_quit(state->loop);
+    UI::GuardCallback("FolderPicker response_cb", [data, response] {
+        auto* state = static_cast<RunState*>(data);
+        state->response = response;
+        state->answered = true;
+        g_main_loop_quit(state->loop);
+    });
 }
 
 }  // namespace

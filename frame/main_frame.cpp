@@ -29,6 +29,7 @@
 #include "stores/settings_table.h"
 #include "stores/users_property_tree_mgr.h"
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/container.h"
 #include "ui/edit.h"
 #include "ui/key_stroke.h"
@@ -318,9 +319,11 @@ gboolean CMainFrame::surface_event_cb(GtkWidget*, GdkEvent* event, gpointer self
     // A left press anywhere in the window (outside the address bar's own editor,
     // which keeps its events) clears the keep-focus mark; the press then takes its
     // usual way.
-    if (event->type == GDK_BUTTON_PRESS && event->button.button == 1)
-        static_cast<CMainFrame*>(self)->addressKeepFocus_ = false;
-    return FALSE;
+    return UI::GuardCallback("CMainFrame::surface_event_cb", FALSE, [&]() -> gboolean {
+        if (event->type == GDK_BUTTON_PRESS && event->button.button == 1)
+            static_cast<CMainFrame*>(self)->addressKeepFocus_ = false;
+        return FALSE;
+    });
 }
 
 int CMainFrame::CurrentTab() const { return hooks_.currentTab ? hooks_.currentTab() : 0; }

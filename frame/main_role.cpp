@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Frame {
 
@@ -110,10 +111,13 @@ class HomeFrame {
   private:
     // Prints the monotonic time (microseconds) of the window's first drawn frame.
     static gboolean first_draw_cb(GtkWidget* w, cairo_t*, gpointer) {
-        std::printf("first-frame %lld\n", static_cast<long long>(g_get_monotonic_time()));
-        std::fflush(stdout);
-        g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(first_draw_cb), nullptr);
-        return FALSE;
+        return UI::GuardCallback("HomeFrame::first_draw_cb", FALSE, [&]() -> gboolean {
+            std::printf("first-frame %lld\n", static_cast<long long>(g_get_monotonic_time()));
+            std::fflush(stdout);
+            g_signal_handlers_disconnect_by_func(w, reinterpret_cast<gpointer>(first_draw_cb),
+                                                 nullptr);
+            return FALSE;
+        });
     }
 
     std::string startUrl_;
@@ -125,7 +129,7 @@ class HomeFrame {
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
-    static_cast<HomeFrame*>(frame)->Close();
+    UI::GuardCallback("OnTerminate_cb", [frame] { static_cast<HomeFrame*>(frame)->Close(); });
     return G_SOURCE_REMOVE;
 }
 

@@ -7,6 +7,7 @@
 #include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Frame {
 
@@ -33,13 +34,16 @@ bool PageHost::Attach(Platform::HWND web) {
 }
 
 gboolean PageHost::plug_removed_cb(GtkSocket*, gpointer self) {
-    auto* host = static_cast<PageHost*>(self);
-    host->socket_ = nullptr;
-    return FALSE;  // let GTK destroy the empty socket
+    return UI::GuardCallback("PageHost::plug_removed_cb", FALSE, [self]() -> gboolean {
+        auto* host = static_cast<PageHost*>(self);
+        host->socket_ = nullptr;
+        return FALSE;  // let GTK destroy the empty socket
+    });
 }
 
 void PageHost::socket_destroyed_cb(GtkWidget*, gpointer self) {
-    static_cast<PageHost*>(self)->socket_ = nullptr;
+    UI::GuardCallback("PageHost::socket_destroyed_cb",
+                      [self] { static_cast<PageHost*>(self)->socket_ = nullptr; });
 }
 
 void PageHost::Place(const Platform::RECT& r) {

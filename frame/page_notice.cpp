@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/callback_guard.h"
 #include "ui/notice_panel.h"
 
 namespace Lumoba::Frame {
@@ -29,12 +30,14 @@ PageNotice::~PageNotice() {
 }
 
 void PageNotice::destroyed_cb(GtkWidget*, gpointer self) {
-    static_cast<PageNotice*>(self)->box_ = nullptr;
+    UI::GuardCallback("PageNotice::destroyed_cb",
+                      [self] { static_cast<PageNotice*>(self)->box_ = nullptr; });
 }
 
 void PageNotice::clicked_cb(GtkButton* button, gpointer self) {
     const int i = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "lumoba-notice-button"));
-    static_cast<PageNotice*>(self)->Click(i);
+    UI::GuardCallback("PageNotice::clicked_cb",
+                      [self, i] { static_cast<PageNotice*>(self)->Click(i); });
 }
 
 void PageNotice::Click(int button) {

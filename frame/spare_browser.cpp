@@ -3,6 +3,7 @@
 #include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Frame {
 
@@ -20,7 +21,10 @@ void SpareBrowser::PrepareSoon(unsigned delayMs) {
 gboolean SpareBrowser::prepare_cb(gpointer self) {
     auto* spare = static_cast<SpareBrowser*>(self);
     spare->timer_ = 0;
-    if (!spare->window_ && !spare->starting_) spare->starting_ = spare->start_("", P::kSpareTabId);
+    UI::GuardCallback("SpareBrowser::prepare_cb", [spare] {
+        if (!spare->window_ && !spare->starting_)
+            spare->starting_ = spare->start_("", P::kSpareTabId);
+    });
     return G_SOURCE_REMOVE;
 }
 

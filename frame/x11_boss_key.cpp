@@ -7,6 +7,7 @@
 
 #include "ui/key_stroke.h"
 #include "stores/settings_page.h"
+#include "ui/callback_guard.h"
 
 namespace Lumoba::Frame {
 namespace {
@@ -88,7 +89,10 @@ GdkFilterReturn X11BossKey::filter_cb(GdkXEvent* xevent, GdkEvent*, gpointer sel
     if (ev->type != KeyPress || key->keycode_ == 0) return GDK_FILTER_CONTINUE;
     if (ev->xkey.keycode != key->keycode_ || (ev->xkey.state & kRelevantMasks) != key->mask_)
         return GDK_FILTER_CONTINUE;
-    if (key->onPressed_) key->onPressed_();
+    // The press is the boss key's own: it is taken even when its action failed.
+    UI::GuardCallback("X11BossKey::filter_cb", [key] {
+        if (key->onPressed_) key->onPressed_();
+    });
     return GDK_FILTER_REMOVE;
 }
 

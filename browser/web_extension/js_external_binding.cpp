@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <array>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,8 @@ std::optional<std::string> ArgumentText(JSCValue* value) {
     return std::nullopt;
 }
 
-// The native entry point: (dispid, argument count, first argument, second argument).
-JSCValue* invoke_cb(GPtrArray* args, gpointer userData) {
+// One page call: (dispid, argument count, first argument, second argument).
+JSCValue* InvokeBridge(GPtrArray* args, gpointer userData) {
     const auto* binding = static_cast<const FrameBinding*>(userData);
     JSCContext* context = jsc_context_get_current();
     if (!context || args->len < 4) return nullptr;
@@ -114,6 +115,21 @@ JSCValue* invoke_cb(GPtrArray* args, gpointer userData) {
         return jsc_value_new_boolean(context, *flag);
     }
     return jsc_value_new_undefined(context);
+}
+
+// The native entry point. A call that failed inside the bridge becomes the
+// page's exception: no C++ exception unwinds through the script engine.
+JSCValue* invoke_cb(GPtrArray* args, gpointer userData) {
+    try {
+        return InvokeBridge(args, userData);
+    } catch (const std::exception& e) {
+        g_warning("lumoba bridge: a page call failed: %s", e.what());
+    } catch (...) {
+        g_warning("lumoba bridge: a page call failed");
+    }
+    if (JSCContext* context = jsc_context_get_current())
+        return Throw(context, "Error", "external: the call failed");
+    return nullptr;
 }
 
 }  // namespace

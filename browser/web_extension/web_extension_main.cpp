@@ -2,6 +2,7 @@
 // every frame of a service page and carries its calls to the main frame window.
 #include <webkit2/webkit-web-extension.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -55,9 +56,8 @@ struct FrameGate {
     std::string serviceOrigin;
 };
 
-void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
-                              gpointer userData) {
-    auto* state = static_cast<BridgeState*>(userData);
+void InstallBridge(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                   BridgeState* state) {
     if (!FrameGate::Allowed(page, frame, state->config.serviceOrigin)) return;
     g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!context) return;
@@ -65,6 +65,19 @@ void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, Web
     if (!InstallExternal(context, *state->object, [gate] { return gate->StillService(); })) {
         g_warning("lumoba bridge: window.external could not be defined in %s",
                   webkit_frame_get_uri(frame));
+    }
+}
+
+// No C++ exception unwinds through the engine: a frame whose bridge could not be
+// set up goes without it.
+void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer userData) {
+    try {
+        InstallBridge(world, page, frame, static_cast<BridgeState*>(userData));
+    } catch (const std::exception& e) {
+        g_warning("lumoba bridge: window.external not set up: %s", e.what());
+    } catch (...) {
+        g_warning("lumoba bridge: window.external not set up");
     }
 }
 
