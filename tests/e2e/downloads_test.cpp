@@ -61,14 +61,9 @@ class DownloadsTest : public ::testing::Test {
                "<a href=\"game.bin\" target=\"_blank\" style=\"display:block;width:100vw;"
                "height:100vh;background:#fed\">game</a></body></html>";
         std::ofstream(site / "server.py") << kServer;
-        const int port = FreePort();
-        site_ = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/python3", (site / "server.py").string(),
-                                     std::to_string(port)},
-            home_.path() / "site.log");
-        siteUrl_ = "http://127.0.0.1:" + std::to_string(port) + "/";
+        site_ = std::make_unique<LocalSite>(site, home_.path() / "site.log", site / "server.py");
+        siteUrl_ = site_->url();
         downloads_ = home_.path() / "Downloads";
-        std::this_thread::sleep_for(300ms);
     }
 
     bool Logged(const Process& box, const std::string& text, std::chrono::milliseconds t = 20s) {
@@ -104,7 +99,7 @@ class DownloadsTest : public ::testing::Test {
 
     TempHome home_;
     std::unique_ptr<Service> service_;
-    std::unique_ptr<Process> site_;
+    std::unique_ptr<LocalSite> site_;
     std::string siteUrl_;
     fs::path downloads_;
 };

@@ -119,8 +119,8 @@ std::vector<pid_t> TabProcesses(const fs::path& log, int tab) {
     const std::regex line("\\(LumobaBox:([0-9]+)\\): DEBUG: [0-9:.]+: tab " + std::to_string(tab) +
                           " placed at");
     std::vector<pid_t> pids;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+         it != std::sregex_iterator(); ++it) {
         const pid_t pid = std::atoi((*it)[1].str().c_str());
         if (IsRunning(pid) && std::find(pids.begin(), pids.end(), pid) == pids.end())
             pids.push_back(pid);
@@ -178,6 +178,42 @@ int FreePort() {
                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0;
     ::close(fd);
     return ok ? ntohs(a.sin_port) : 0;
+}
+
+namespace {
+
+bool AcceptsConnections(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+LocalSite::LocalSite(const std::filesystem::path& folder, const std::filesystem::path& log,
+                     const std::filesystem::path& script) {
+    const int port = FreePort();
+    const std::string portText = std::to_string(port);
+    std::vector<std::string> argv{"/usr/bin/python3"};
+    if (script.empty())
+        argv.insert(argv.end(), {"-m", "http.server", portText, "--bind", "127.0.0.1",
+                                 "--directory", folder.string()});
+    else
+        argv.insert(argv.end(), {script.string(), portText, folder.string()});
+    process_ = std::make_unique<Process>(argv, log);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!AcceptsConnections(port)) {
+        if (std::chrono::steady_clock::now() > end)
+            throw std::runtime_error("the local site did not start");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    url_ = "http://127.0.0.1:" + portText + "/";
 }
 
 void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }

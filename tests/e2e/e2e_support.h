@@ -94,4 +94,18 @@ class Service {
     std::string url_;
 };
 
+// A local web site for the pages under test: python3's http.server on a free port
+// serving `folder`, or `script` run as `python3 SCRIPT PORT FOLDER`. Ready (the
+// port accepts connections) when the constructor returns.
+class LocalSite {
+  public:
+    LocalSite(const std::filesystem::path& folder, const std::filesystem::path& log,
+              const std::filesystem::path& script = {});
+    const std::string& url() const { return url_; }  // "http://127.0.0.1:PORT/"
+
+  private:
+    std::unique_ptr<Process> process_;
+    std::string url_;
+};
+
 }  // namespace Lumoba::E2E

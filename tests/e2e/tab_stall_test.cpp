@@ -49,13 +49,8 @@ class TabStallTest : public ::testing::Test {
         std::ofstream(site / "b.html")
             << "<html><head><title>Page B</title></head>"
                "<body style=\"background:#def\"><h1>Page B</h1></body></html>";
-        const int port = FreePort();
-        site_ = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(port),
-                                     "--bind", "127.0.0.1", "--directory", site.string()},
-            home_.path() / "site.log");
-        siteUrl_ = "http://127.0.0.1:" + std::to_string(port) + "/";
-        std::this_thread::sleep_for(300ms);
+        site_ = std::make_unique<LocalSite>(site, home_.path() / "site.log");
+        siteUrl_ = site_->url();
     }
 
     void TearDown() override {
@@ -90,7 +85,7 @@ class TabStallTest : public ::testing::Test {
 
     TempHome home_;
     std::unique_ptr<Service> service_;
-    std::unique_ptr<Process> site_;
+    std::unique_ptr<LocalSite> site_;
     std::string siteUrl_;
     std::vector<pid_t> stopped_;
 };

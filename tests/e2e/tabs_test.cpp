@@ -57,13 +57,8 @@ class TabsTest : public ::testing::Test {
         std::ofstream(site / "b.html")
             << "<html><head><title>Page B</title></head>"
                "<body style=\"background:#def\"><h1>Page B</h1></body></html>";
-        const int port = FreePort();
-        site_ = std::make_unique<Process>(
-            std::vector<std::string>{"/usr/bin/python3", "-m", "http.server", std::to_string(port),
-                                     "--bind", "127.0.0.1", "--directory", site.string()},
-            home_.path() / "site.log");
-        siteUrl_ = "http://127.0.0.1:" + std::to_string(port) + "/";
-        std::this_thread::sleep_for(300ms);
+        site_ = std::make_unique<LocalSite>(site, home_.path() / "site.log");
+        siteUrl_ = site_->url();
     }
 
     std::unique_ptr<Process> StartBox() {
@@ -93,7 +88,7 @@ class TabsTest : public ::testing::Test {
 
     TempHome home_;
     std::unique_ptr<Service> service_;
-    std::unique_ptr<Process> site_;
+    std::unique_ptr<LocalSite> site_;
     std::string siteUrl_;
 };
 
@@ -186,11 +181,7 @@ TEST_F(TabsTest, StatusBarShowsALoadAndGoesAfterIt) {
            "handler = functools.partial(H, directory=sys.argv[2])\n"
            "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), "
            "handler).serve_forever()\n";
-    const int port = FreePort();
-    Process slow({"/usr/bin/python3", (home_.path() / "slow_site.py").string(),
-                  std::to_string(port), site.string()},
-                 home_.path() / "slow.log");
-    std::this_thread::sleep_for(300ms);
+    LocalSite slow(site, home_.path() / "slow.log", home_.path() / "slow_site.py");
 
     auto box = StartBox();
     ASSERT_TRUE(Logged(*box, "tab 0 navigation complete: " + service_->url() + "/portlets", 30s));
@@ -219,7 +210,7 @@ TEST_F(TabsTest, StatusBarShowsALoadAndGoesAfterIt) {
     // The home page's own load has ended: the bar is gone before the next one.
     ASSERT_TRUE(waitFor([&] { return bar().second; }, 10s));
     const int before = bar().first;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/slow.html";
+    const std::string url = slow.url() + "slow.html";
     EnterAddress(url);
     ASSERT_TRUE(Logged(*box, "tab 6 registered"));
     EXPECT_TRUE(waitFor([&] { return bar().first > before && !bar().second; }, 10s))
