@@ -53,6 +53,12 @@ class BusPeerProcess {
         ::waitpid(pid_, &status, WUNTRACED);
     }
     void Continue() { ::kill(pid_, SIGCONT); }
+    // Kills the process and returns once it is gone.
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
 
   private:
     pid_t pid_ = -1;

@@ -19,55 +19,18 @@
 #include <vector>
 
 #include "platform/bus_endpoint.h"
+#include "tests/platform/bus_peer_process.h"
 #include "tests/platform/bus_test_messages.h"
 
 using namespace Lumoba::Platform;
 using namespace Lumoba::Test;
 using Clock = std::chrono::steady_clock;
 
-extern char** environ;
 
 namespace {
 
 // The peer process of these tests, started from tests/platform/helpers/bus_peer.cpp.
-class Peer {
-public:
-    Peer() {
-        int out[2];
-        EXPECT_EQ(::pipe(out), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::string path = std::string(LUMOBA_BINARY_DIR) + "/tests/platform/bus_peer";
-        char* argv[] = {path.data(), nullptr};
-        EXPECT_EQ(posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(out[1]);
-        FILE* f = ::fdopen(out[0], "r");
-        unsigned long long h = 0;
-        if (std::fscanf(f, "%llu", &h) != 1) h = 0;
-        std::fclose(f);
-        hwnd_ = h;
-    }
-    ~Peer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    HWND hwnd() const { return hwnd_; }
-    pid_t pid() const { return pid_; }
-    void Kill() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    HWND hwnd_ = 0;
-};
+using Peer = BusPeerProcess;
 
 // Runs `f` and returns how long it took in milliseconds.
 template <typename F>
