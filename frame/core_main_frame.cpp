@@ -776,23 +776,23 @@ void Core_MainFrame::SetNotResponding(int id, bool on) {
 gboolean Core_MainFrame::probe_stalled_cb(gpointer self) {
     auto* tabs = static_cast<Core_MainFrame*>(self);
     // A probe that failed keeps the timer (and the id held for it) for the next one.
-    return UI::GuardCallback("Core_MainFrame::probe_stalled_cb", int{G_SOURCE_CONTINUE},
-                             [tabs]() -> gboolean {
-                                 std::vector<std::pair<int, HWND>> stalled;
-                                 for (const auto& [id, page] : tabs->pages_)
-                                     if (page->notResponding)
-                                         stalled.emplace_back(id, tabs->TabWindow(id));
-                                 // A process still marked hung refuses at once; one that answered
-                                 // anything since (its late answers included) gets a ping bounded
-                                 // by the deadline.
-                                 for (const auto& [id, web] : stalled)
-                                     if (web && SendToTab(web, Platform::WM_NULL, 0, 0))
-                                         tabs->SetNotResponding(id, false);
-                                 for (const auto& [id, page] : tabs->pages_)
-                                     if (page->notResponding) return G_SOURCE_CONTINUE;
-                                 tabs->probeStalledTimer_ = 0;
-                                 return G_SOURCE_REMOVE;
-                             });
+    const bool keep = UI::GuardCallback("Core_MainFrame::probe_stalled_cb", true,
+                                        [tabs] { return tabs->ProbeStalledTabs(); });
+    if (!keep) tabs->probeStalledTimer_ = 0;
+    return keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+bool Core_MainFrame::ProbeStalledTabs() {
+    std::vector<std::pair<int, HWND>> stalled;
+    for (const auto& [id, page] : pages_)
+        if (page->notResponding) stalled.emplace_back(id, TabWindow(id));
+    // A process still marked hung refuses at once; one that answered anything since
+    // (its late answers included) gets a ping bounded by the deadline.
+    for (const auto& [id, web] : stalled)
+        if (web && SendToTab(web, Platform::WM_NULL, 0, 0)) SetNotResponding(id, false);
+    for (const auto& [id, page] : pages_)
+        if (page->notResponding) return true;
+    return false;
 }
 
 bool Core_MainFrame::IsNotResponding(int id) const {

@@ -196,6 +196,8 @@ class Core_MainFrame {
     // A send to `web` waited out its deadline: every tab of its process is marked.
     void OnTabMissedDeadline(HWND web);
     void SetNotResponding(int id, bool on);
+    // Pings the tabs marked not responding; true while some are still marked.
+    bool ProbeStalledTabs();
     static gboolean probe_stalled_cb(gpointer self);
     void ShowPageOf(int id, bool show);
     void SendSharedState(HWND web) const;
