@@ -61,7 +61,12 @@ std::string InstalledVersion() {
 
 }  // namespace
 
-CMainFrame::CMainFrame(MainFrameHooks hooks) : hooks_(std::move(hooks)) {
+CMainFrame::CMainFrame(MainFrameHooks hooks)
+    : hooks_(std::move(hooks)),
+      router_(Service::Endpoints().RouterUrl(), [](std::int32_t id, const std::string& url) {
+          if (!Thread::PostWorkJob(id, url))
+              g_debug("main frame: the workers are not running; request %d dropped", id);
+      }) {
     settings_ = std::make_unique<Utils::CSettingPropertyTreeMgr>(Utils::SettingsFilePath());
     Utils::g_settingsTable = settings_->Table();
     replyUi_ = std::make_unique<FrameReplyUi>([this] { return GetGtkWindow(); });
@@ -189,6 +194,7 @@ void CMainFrame::LoadHotKeysFromSettings() {
 void CMainFrame::OnWindowInit() {
     loggedIn_ = false;
     userId_ = -1;
+    router_.SetCurrentUserId(userId_);
     if (hooks_.startHomeTab) {
         // The home tab's button belongs to the tab strip, which makes it when
         // the start succeeded.
@@ -561,6 +567,7 @@ void CMainFrame::SignIn(std::string_view json) {
     } else if (id.isString()) {
         userId_ = g_ascii_strtoll(id.asCString(), nullptr, 10);
     }
+    router_.SetCurrentUserId(userId_);
     if (auto* prompt = FindControl("promptLogin")) prompt->SetVisible(false);
     if (hooks_.signedIn) hooks_.signedIn(login);
 }
@@ -568,6 +575,7 @@ void CMainFrame::SignIn(std::string_view json) {
 void CMainFrame::SignOut() {
     loggedIn_ = false;
     userId_ = -1;
+    router_.SetCurrentUserId(userId_);
     if (auto* prompt = FindControl("promptLogin")) prompt->SetVisible(true);
     if (auto* avatar = FindControl("avatar")) avatar->SetBkImage(kDefaultAvatar);
     if (hooks_.signedOut) hooks_.signedOut();

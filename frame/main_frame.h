@@ -31,6 +31,7 @@
 #include "frame/toolbar_shortcuts.h"
 #include "platform/message_bus.h"
 #include "service/reply_dispatcher.h"
+#include "service/router_client.h"
 #include "stores/setting_property_tree_mgr.h"
 #include "ui/c_hot_key_translate.h"
 #include "ui/window_impl_base.h"
@@ -139,6 +140,9 @@ class CMainFrame : public UI::WindowImplBase {
     void SetShortcutAction(ToolbarShortcut which, std::function<void()> action);
     MainFrameHooks& Hooks() { return hooks_; }
     Service::ReplyDispatcher& Replies() { return replies_; }
+    // The one router client of the program: its requests go to the workers, their
+    // replies come back to Replies(); its user id follows the sign-in state.
+    Service::RouterClient& Router() { return router_; }
     Utils::CHotKeyTranslate& HotKeys() { return hotKeys_; }
 
     // ---- state ------------------------------------------------------------------
@@ -210,6 +214,7 @@ class CMainFrame : public UI::WindowImplBase {
     std::array<std::function<void()>, kToolbarShortcutNames.size()> shortcutActions_;
     std::unique_ptr<FrameReplyUi> replyUi_;
     Service::ReplyDispatcher replies_;
+    Service::RouterClient router_;
     Utils::CHotKeyTranslate hotKeys_;
     std::unique_ptr<X11BossKey> bossKey_;
     std::unique_ptr<Utils::DesktopTable> desktop_;
