@@ -8,7 +8,7 @@
 #include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
 #include "browser/hung_page_watch.h"
-#include "ui/key_stroke.h"
+#include "browser/message_window.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_script.h"
 #include "browser/user_gesture_mark.h"
@@ -19,6 +19,7 @@
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
 #include "ui/callback_guard.h"
+#include "ui/key_stroke.h"
 
 namespace Lumoba::Web {
 
@@ -401,6 +402,10 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
                 CallPageFunction(view_, call->func, PageText(call->params));
             return 0;
         }
+        case P::CD_WEB_SHOW_INVITE:
+            ReplyMessage(0);
+            ShowMessageWindow(env_.context, env_.settings, frameWindow_, text);
+            return 0;
         case P::CD_WEB_OPEN_DIALOG:
             ReplyMessage(0);
             CallPageFunction(view_, "openDialog", PageText(text));
