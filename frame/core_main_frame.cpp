@@ -5,7 +5,6 @@
 #include "frame/core_main_frame.h"
 
 #include <glib.h>
-#include <json/writer.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,8 +18,6 @@
 #include "frame/page_notice.h"
 #include "frame/tab_sender_rule.h"
 #include "frame/tab_sends.h"
-#include "ui/key_stroke.h"
-#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
@@ -253,7 +250,7 @@ bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch) {
     strip->AddAt(tab, std::max(0, strip->GetCount() - 1));
     g_debug("tab %d added to the %s strip for %s", id, right ? "right" : "left", url.c_str());
     if (launch) {
-        pendingUrls_[id] = url;
+        table_.ExpectRegistration(id, url);
         if (!start_ || !start_(url.empty() ? "about:blank" : url, id, frame_.GetHwnd())) {
             g_warning("tab %d: its browser process did not start", id);
             return false;
@@ -283,84 +280,16 @@ bool Core_MainFrame::AddZoneTab() {
 
 // ---- the table ----------------------------------------------------------------------
 
-bool Core_MainFrame::IsRegistered(int id) const {
-    std::lock_guard lock(mutex_);
-    return tabs_.count(id) != 0;
-}
-
-HWND Core_MainFrame::TabWindow(int id) const {
-    std::lock_guard lock(mutex_);
-    auto it = tabs_.find(id);
-    return it == tabs_.end() ? 0 : it->second.webWindow;
-}
-
-std::shared_ptr<CTabData> Core_MainFrame::TabData(int id) const {
-    std::lock_guard lock(mutex_);
-    auto it = tabs_.find(id);
-    return it == tabs_.end() ? nullptr : it->second.data;
-}
-
-std::vector<int> Core_MainFrame::RegisteredIds() const {
-    std::lock_guard lock(mutex_);
-    std::vector<int> ids;
-    for (const auto& [id, entry] : tabs_) ids.push_back(id);
-    return ids;
-}
-
 int Core_MainFrame::CurrentTab() const { return leftFocused_ ? leftCurrent_ : rightCurrent_; }
 
-void Core_MainFrame::ForEachTabWindow(const std::function<void(int, HWND)>& fn) const {
-    // A copy: the callback may send messages whose handlers change the table.
-    std::vector<std::pair<int, HWND>> windows;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, entry] : tabs_) windows.emplace_back(id, entry.webWindow);
-    }
-    for (const auto& [id, web] : windows) fn(id, web);
-}
-
-std::size_t Core_MainFrame::BroadcastToTabs(WPARAM code, std::string_view payload) {
-    std::size_t sent = 0;
-    ForEachTabWindow([&](int id, HWND web) {
-        if (auto data = TabData(id); !data || data->pageGone) return;
-        SendCopyDataToTab(web, code, 0, payload);
-        ++sent;
-    });
-    return sent;
-}
-
-void Core_MainFrame::SendSharedState(HWND web) const {
-    SendCopyDataToTab(web, P::CD_WEB_HOTKEY_TABLE, 0, Platform::CompactJson(sharedState_));
-}
-
 bool Core_MainFrame::SetHotKeyArray(std::string_view jsonArray) {
-    auto value = Platform::ParseJson(jsonArray);
-    if (!value || !value->isArray()) {
-        g_warning("hot-key table is not a JSON array; kept the old one");
-        return false;
-    }
-    sharedState_ = std::move(*value);
+    if (!table_.SetHotKeyArray(jsonArray)) return false;
     frame_.HotKeys().LoadHotKeys(jsonArray);
-    BroadcastToTabs(P::CD_WEB_HOTKEY_TABLE, Platform::CompactJson(sharedState_));
     return true;
 }
 
 void Core_MainFrame::BroadcastHotKeyNotice(const std::string& notice) {
-    const auto parsed = Platform::ParseJson(notice);
-    if (!parsed || !parsed->isObject() || !(*parsed)["hotKeyIndex"].isInt()) {
-        g_warning("hot-key notice is malformed; not sent");
-        return;
-    }
-    const Json::Value& value = *parsed;
-    if (!sharedState_.isArray()) sharedState_ = Json::Value(Json::arrayValue);
-    bool replaced = false;
-    for (auto& element : sharedState_)
-        if (element.isObject() && element["hotKeyIndex"] == value["hotKeyIndex"]) {
-            element = value;
-            replaced = true;
-        }
-    if (!replaced) sharedState_.append(value);
-    BroadcastToTabs(P::CD_WEB_HOTKEY_NOTICE, notice);
+    table_.BroadcastHotKeyNotice(notice);
 }
 
 // ---- registration -------------------------------------------------------------------
@@ -400,36 +329,10 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
         Platform::PostMessage(web, Platform::WM_CLOSE, 0, 0);
         return 0;
     }
-    std::shared_ptr<CTabData> data;
-    HWND old = 0;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = tabs_.find(id);
-        if (it != tabs_.end() && !it->second.data->pageGone &&
-            !SenderSpeaksForWindow(it->second.webWindow)) {
-            g_warning("tab %d is claimed by process %d, which is not that tab's: dropped", id,
-                      static_cast<int>(Platform::CurrentMessageSenderPid()));
-            return 0;
-        }
-        if (it != tabs_.end()) {
-            // A reloaded page (or a second window of the tab's own process): the
-            // new window takes the tab over.
-            data = it->second.data;
-            old = it->second.webWindow;
-            it->second.webWindow = web;
-        } else {
-            data = std::make_shared<CTabData>();
-            data->id = id;
-            if (auto pending = pendingUrls_.find(id); pending != pendingUrls_.end()) {
-                data->url = pending->second;
-                pendingUrls_.erase(pending);
-            }
-            tabs_[id] = TabEntry{web, data};
-        }
-        data->tabButton = button;
-        data->pageGone = false;
-    }
-    if (old && old != web) Platform::PostMessage(old, Platform::WM_CLOSE, 0, 0);
+    const auto claim = table_.Register(id, web, button);
+    if (!claim) return 0;
+    if (claim->replaced && claim->replaced != web)
+        Platform::PostMessage(claim->replaced, Platform::WM_CLOSE, 0, 0);
     auto& page = pages_[id];
     if (!page)
         page = std::make_unique<TabPage>(
@@ -440,8 +343,7 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     page->notice.Show(false);
     page->stall.Show(false);
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
-    SendSharedState(web);
-    if (frame_.IsMuted()) Platform::PostMessage(web, P::WM_LUMOBA_WEB_MUTE, 0, 1);
+    table_.SendSharedState(web, frame_.IsMuted());
 
     const bool isCurrent = (button->IsRight() ? rightCurrent_ : leftCurrent_) == id;
     if (!select) {
@@ -553,16 +455,7 @@ bool Core_MainFrame::CloseButton(CMyTab* tab) {
         else if (next && IsRegistered(next->GetTabId()))
             SelectTab(next->GetTabId());
     }
-    HWND web = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = tabs_.find(id); it != tabs_.end()) {
-            web = it->second.webWindow;
-            tabs_.erase(it);
-        }
-    }
-    // The window's process ends once its last window is gone.
-    if (web) Platform::PostMessage(web, Platform::WM_CLOSE, 0, 0);
+    table_.Close(id);
     pages_.erase(id);
     if (current == id) current = -1;
     strip->Remove(tab);
@@ -613,27 +506,14 @@ void Core_MainFrame::LogoutCleanup() {
     SelectTab(kHomeTabId);
     auto* zone = dynamic_cast<CMyTab*>(leftTab_->GetItemAt(1));
     if (!zone || zone->GetTabId() != kZoneTabId) return;
-    HWND web = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = tabs_.find(kZoneTabId); it != tabs_.end()) {
-            web = it->second.webWindow;
-            tabs_.erase(it);
-        }
-    }
-    if (web) Platform::PostMessage(web, Platform::WM_CLOSE, 0, 0);
+    table_.Close(kZoneTabId);
     pages_.erase(kZoneTabId);
     if (leftCurrent_ == kZoneTabId) leftCurrent_ = -1;
     leftTab_->Remove(zone);
 }
 
 void Core_MainFrame::CloseAllTabs() {
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, entry] : tabs_)
-            Platform::PostMessage(entry.webWindow, Platform::WM_CLOSE, 0, 0);
-        tabs_.clear();
-    }
+    table_.CloseAll();
     pages_.clear();
     leftCurrent_ = rightCurrent_ = -1;
     g_debug("all tabs closed");
@@ -745,18 +625,8 @@ void Core_MainFrame::OnPageGone(int id) {
 // ---- tabs that do not answer ----------------------------------------------------------
 
 void Core_MainFrame::OnTabMissedDeadline(HWND web) {
-    // The process is what stalls: all its windows (the home process also holds the
-    // internal pages) are marked. Windows of this process stall one by one.
-    const pid_t pid = Platform::ProcessOfWindow(web);
-    const bool local = pid == ::getpid();
-    std::vector<int> ids;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, entry] : tabs_)
-            if (local ? entry.webWindow == web : Platform::ProcessOfWindow(entry.webWindow) == pid)
-                ids.push_back(id);
-    }
-    for (int id : ids) SetNotResponding(id, true);
+    // Every tab of the stalled process is marked.
+    for (int id : table_.TabsOfProcessOf(web)) SetNotResponding(id, true);
 }
 
 void Core_MainFrame::SetNotResponding(int id, bool on) {
@@ -839,11 +709,6 @@ void Core_MainFrame::CloseStalledTab(int id) {
     }
     // Tabs that refuse to close (home, locked) show the page-gone notice instead.
     CloseTab(id);
-}
-
-bool Core_MainFrame::IsPageGone(int id) const {
-    auto data = TabData(id);
-    return data && data->pageGone;
 }
 
 bool Core_MainFrame::ReloadGonePage(int id) {

@@ -1,8 +1,9 @@
 #pragma once
 // Core_MainFrame: the tab manager of the main process. It owns the tab table
-// (tab id -> TabEntry, guarded by its mutex), the two tab strips' buttons and
-// which tab is current in each, one PageHost per tab in the page area, the
-// navigation of the toolbar and the reports that the tab processes send.
+// (TabTable: registered tabs, broadcasts, the state every new tab is sent), the
+// two tab strips' buttons and which tab is current in each, one PageHost per tab
+// in the page area, the navigation of the toolbar and the reports that the tab
+// processes send.
 //
 // Each tab is a browser process; its web window registers with message 1225 and
 // is then embedded (XEmbed) in the page area and told its rectangle (copy-data
@@ -14,12 +15,10 @@
 //   tabs.Install();           // registers the tab messages, sets its hooks
 //   frame.ShowWindow();       // "windowinit" starts the home tab
 #include <gtk/gtk.h>
-#include <json/value.h>
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +27,7 @@
 #include "frame/c_my_tab.h"
 #include "frame/message_receiver.h"
 #include "frame/tab_entry.h"
+#include "frame/tab_table.h"
 #include "platform/window_types.h"
 #include "ui/rect.h"
 
@@ -136,22 +136,26 @@ class Core_MainFrame {
     void BroadcastHotKeyNotice(const std::string& notice);
     // Sends copy-data `code` with `payload` to every registered tab window; the
     // number of windows sent to. Safe with a table that changes meanwhile.
-    std::size_t BroadcastToTabs(WPARAM code, std::string_view payload);
-    void ForEachTabWindow(const std::function<void(int id, HWND web)>& fn) const;
+    std::size_t BroadcastToTabs(WPARAM code, std::string_view payload) {
+        return table_.BroadcastToTabs(code, payload);
+    }
+    void ForEachTabWindow(const std::function<void(int id, HWND web)>& fn) const {
+        table_.ForEachTabWindow(fn);
+    }
     void FullScreenChanged(bool on);
     // Mutes or unmutes the pages of every tab (a tab that registers later follows
     // the frame's mute state).
-    void SetTabsMuted(bool muted);
+    void SetTabsMuted(bool muted) { table_.SetTabsMuted(muted); }
 
     // ---- queries ---------------------------------------------------------------------
     int CurrentTab() const;
     int LeftCurrent() const { return leftCurrent_; }
     int RightCurrent() const { return rightCurrent_; }
     bool IsLeftFocused() const { return leftFocused_; }
-    bool IsRegistered(int id) const;
-    HWND TabWindow(int id) const;
-    std::shared_ptr<CTabData> TabData(int id) const;
-    std::vector<int> RegisteredIds() const;
+    bool IsRegistered(int id) const { return table_.IsRegistered(id); }
+    HWND TabWindow(int id) const { return table_.TabWindow(id); }
+    std::shared_ptr<CTabData> TabData(int id) const { return table_.TabData(id); }
+    std::vector<int> RegisteredIds() const { return table_.RegisteredIds(); }
     // The button with this tag (items before the append button), or nullptr.
     CMyTab* FindButton(int id) const;
     CMyTab* FindButtonIn(UI::Container* strip, int id) const;
@@ -159,7 +163,7 @@ class Core_MainFrame {
     std::vector<int> StripIds(bool right) const;
     int PeekNextOrdinaryId() const { return nextOrdinaryId_; }
     // The page of tab `id` went away and shows the notice.
-    bool IsPageGone(int id) const;
+    bool IsPageGone(int id) const { return table_.IsPageGone(id); }
     // Starts a new process for a gone page's last address with the same id.
     bool ReloadGonePage(int id);
     // The tab's process missed a deadline and has not answered since.
@@ -200,7 +204,6 @@ class Core_MainFrame {
     bool ProbeStalledTabs();
     static gboolean probe_stalled_cb(gpointer self);
     void ShowPageOf(int id, bool show);
-    void SendSharedState(HWND web) const;
     void OnDragged(CMyTab& tab, int dx);
     void MoveToStrip(CMyTab& tab, bool right);
     void ShowTabMenu(CMyTab& tab, UI::Point pt);
@@ -221,19 +224,14 @@ class Core_MainFrame {
     UI::Container* leftTab_ = nullptr;
     UI::Container* rightTab_ = nullptr;
 
-    mutable std::mutex mutex_;  // guards tabs_
-    std::map<int, TabEntry> tabs_;
+    TabTable table_;
     std::map<int, std::unique_ptr<TabPage>> pages_;
     bool leftFocused_ = true;
     int leftCurrent_ = -1;
     int rightCurrent_ = -1;
-    Json::Value sharedState_;
     int nextOrdinaryId_ = kFirstId;
     std::string homeUrl_;
-    // Addresses of started tabs until their windows register.
-    std::map<int, std::string> pendingUrls_;
     bool splitScreen_ = false;
-    std::vector<int> fullScreenTabs_;
     static constexpr int kFirstId = 6;
     // How often a tab marked not responding is asked whether it answers again.
     static constexpr guint kStalledProbeIntervalMs = 1000;

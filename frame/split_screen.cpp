@@ -113,19 +113,6 @@ void Core_MainFrame::OnDragged(CMyTab& tab, int dx) {
     }
 }
 
-void Core_MainFrame::FullScreenChanged(bool on) {
-    const int current = CurrentTab();
-    HWND web = TabWindow(current);
-    if (web) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
-    if (on) {
-        if (web && SendToTab(web, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 1).value_or(0) != 0)
-            fullScreenTabs_.push_back(current);
-        return;
-    }
-    if (!web || SendToTab(web, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 0).value_or(0) == 0) return;
-    for (int id : fullScreenTabs_)
-        if (HWND other = TabWindow(id); other && other != web)
-            SendToTab(other, P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE, 0, 0);
-}
+void Core_MainFrame::FullScreenChanged(bool on) { table_.FullScreenChanged(on, CurrentTab()); }
 
 }  // namespace Lumoba::Frame
