@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "frame/c_my_appden_btn.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/page_host.h"
@@ -24,7 +23,6 @@
 #include "stores/settings_table.h"
 #include "ui/callback_guard.h"
 #include "ui/container.h"
-#include "ui/key_stroke.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::Frame {
@@ -32,7 +30,6 @@ namespace P = Protocol;
 
 namespace {
 Core_MainFrame* g_tabs = nullptr;
-constexpr Platform::UINT WM_KEYDOWN = 0x0100;
 }  // namespace
 
 // The page of one tab: the socket its web window is embedded in, and the notice
@@ -57,10 +54,10 @@ struct Core_MainFrame::TabPage {
 };
 
 Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, ProcessStarter start)
-    : frame_(frame), pageArea_(pageArea), start_(std::move(start)) {
-    leftTab_ = &frame_.RequireControl<UI::Container>("leftTab");
-    rightTab_ = &frame_.RequireControl<UI::Container>("rightTab");
-
+    : frame_(frame),
+      pageArea_(pageArea),
+      start_(std::move(start)),
+      strips_(frame, table_, StripEvents()) {
     area_ = gtk_fixed_new();
     pageArea_.SetNativeWidget(area_);
     gtk_widget_show(area_);
@@ -70,25 +67,6 @@ Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, Process
     // The window destroys the area when it closes, which may be before this object goes.
     g_signal_connect(area_, "destroy", G_CALLBACK(area_destroyed_cb), this);
 
-    events_.pressed = [this](CMyTab& tab) { SelectTab(tab.GetTabId()); };
-    events_.dragged = [this](CMyTab& tab, int dx) { OnDragged(tab, dx); };
-    events_.doubleClicked = [this](CMyTab& tab) {
-        bool close = false;
-        Utils::GetSettingBool("bDoubleCloseTab", close);
-        if (close) CloseButton(&tab);
-    };
-    events_.wheel = [this](CMyTab&, int direction, UI::Point pt) {
-        bool wheel = false;
-        Utils::GetSettingBool("bSwitchTabByMouseWheel", wheel);
-        if (wheel) WheelSwitch(direction, pt);
-    };
-    events_.keyDown = [this](CMyTab& tab, unsigned keyval, unsigned) {
-        // Keys typed on a tab button go to its page.
-        const HWND web = TabWindow(tab.GetTabId());
-        const std::uint16_t vk = Utils::VirtualKeyFromKeysym(keyval);
-        if (web && vk) Platform::PostMessage(web, WM_KEYDOWN, vk, 0);
-    };
-    events_.contextMenu = [this](CMyTab& tab, UI::Point pt) { ShowTabMenu(tab, pt); };
     g_tabs = this;
 }
 
@@ -155,11 +133,7 @@ void Core_MainFrame::Install() {
     frame_.SetShortcutAction(ToolbarShortcut::SplitScreen, [this] { ToggleSplitScreen(); });
 
     // The right strip has its own "+", shown with the strip in split screen.
-    if (rightTab_->GetCount() == 0) {
-        auto* append = new CMyAppdenBtn;
-        append->SetButtonName("appendRightbtn");
-        rightTab_->Add(append);
-    }
+    strips_.AddRightAppendButton();
     SetHotKeyArray(Utils::BuildHotKeyTable(Utils::g_settingsTable));
     installed_ = true;
 }
@@ -178,47 +152,18 @@ bool Core_MainFrame::HandleNotify(UI::Notification& n) {
     return false;
 }
 
+// What the strips ask of the tab manager.
+TabStripEvents Core_MainFrame::StripEvents() {
+    TabStripEvents e;
+    e.select = [this](int id) { SelectTab(id); };
+    e.hide = [this](int id) { HideWindowOf(id); };
+    e.close = [this](int id) { return CloseTab(id); };
+    e.closeOthers = [this](int id) { CloseOtherTabs(id); };
+    e.openSmall = [this](int id) { OpenSmallAccount(id); };
+    return e;
+}
+
 // ---- buttons ------------------------------------------------------------------------
-
-CMyTab* Core_MainFrame::MakeButton(int id, bool internalPage, bool right) {
-    auto* tab = new CMyTab(id, internalPage, &events_);
-    tab->SetUserData(right ? CMyTab::kRightGroup : CMyTab::kLeftGroup);
-    return tab;
-}
-
-CMyTab* Core_MainFrame::FindButtonIn(UI::Container* strip, int id) const {
-    if (!strip) return nullptr;
-    for (int i = 0; i < strip->GetCount() - 1; ++i)
-        if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(i)); tab && tab->GetTabId() == id)
-            return tab;
-    return nullptr;
-}
-
-CMyTab* Core_MainFrame::FindButton(int id) const {
-    if (auto* tab = FindButtonIn(leftTab_, id)) return tab;
-    return FindButtonIn(rightTab_, id);
-}
-
-std::vector<int> Core_MainFrame::StripIds(bool right) const {
-    std::vector<int> ids;
-    UI::Container* strip = right ? rightTab_ : leftTab_;
-    for (int i = 0; i < strip->GetCount() - 1; ++i)
-        if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(i))) ids.push_back(tab->GetTabId());
-    return ids;
-}
-
-UI::Container* Core_MainFrame::StripOf(const CMyTab* tab) const {
-    if (!tab) return nullptr;
-    if (tab->GetParent() == leftTab_) return leftTab_;
-    if (tab->GetParent() == rightTab_) return rightTab_;
-    return nullptr;
-}
-
-CMyTab* Core_MainFrame::ButtonOf(UI::Control* control) const {
-    for (UI::Control* c = control; c; c = c->GetParent())
-        if (auto* tab = dynamic_cast<CMyTab*>(c)) return StripOf(tab) ? tab : nullptr;
-    return nullptr;
-}
 
 bool Core_MainFrame::StartHomeTab(const std::string& url) {
     homeUrl_ = url;
@@ -226,11 +171,7 @@ bool Core_MainFrame::StartHomeTab(const std::string& url) {
         g_warning("the home tab's process did not start");
         return false;
     }
-    if (!FindButtonIn(leftTab_, kHomeTabId)) {
-        auto* home = MakeButton(kHomeTabId, true, false);
-        home->SetTitle("游戏大厅");
-        leftTab_->AddAt(home, 0);
-    }
+    strips_.AddHomeButton();
     return true;
 }
 
@@ -243,11 +184,8 @@ bool Core_MainFrame::AddRightTab(const std::string& url, bool launch) {
 }
 
 bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch) {
-    UI::Container* strip = right ? rightTab_ : leftTab_;
-    // Ids are never reused: the counter only moves on.
-    const int id = nextOrdinaryId_++;
-    CMyTab* tab = MakeButton(id, false, right);
-    strip->AddAt(tab, std::max(0, strip->GetCount() - 1));
+    CMyTab* tab = strips_.AddOrdinaryButton(right);
+    const int id = tab->GetTabId();
     g_debug("tab %d added to the %s strip for %s", id, right ? "right" : "left", url.c_str());
     if (launch) {
         table_.ExpectRegistration(id, url);
@@ -261,26 +199,15 @@ bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch) {
     return true;
 }
 
-bool Core_MainFrame::OpenInternalTab(int id) {
-    if (FindButtonIn(leftTab_, id)) return false;
-    auto* tab = MakeButton(id, false, false);
-    tab->SetMaxWidth(CMyTab::kInternalMaxWidth);
-    leftTab_->AddAt(tab, std::max(0, leftTab_->GetCount() - 1));
-    return true;
-}
+bool Core_MainFrame::OpenInternalTab(int id) { return strips_.AddInternalButton(id); }
 
 bool Core_MainFrame::AddZoneTab() {
     if (!frame_.IsLoggedIn()) return false;
-    if (FindButtonIn(leftTab_, kZoneTabId)) return true;  // never two zone buttons
-    auto* zone = MakeButton(kZoneTabId, true, false);
-    zone->SetTitle("个人空间");
-    leftTab_->AddAt(zone, std::min(1, leftTab_->GetCount() - 1));
+    strips_.AddZoneButton();
     return true;
 }
 
-// ---- the table ----------------------------------------------------------------------
-
-int Core_MainFrame::CurrentTab() const { return leftFocused_ ? leftCurrent_ : rightCurrent_; }
+// ---- shared state -------------------------------------------------------------------
 
 bool Core_MainFrame::SetHotKeyArray(std::string_view jsonArray) {
     if (!table_.SetHotKeyArray(jsonArray)) return false;
@@ -345,7 +272,7 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
     table_.SendSharedState(web, frame_.IsMuted());
 
-    const bool isCurrent = (button->IsRight() ? rightCurrent_ : leftCurrent_) == id;
+    const bool isCurrent = strips_.CurrentOf(button->IsRight()) == id;
     if (!select) {
         SelectTab(kHomeTabId);
         ShowPageOf(id, false);
@@ -387,15 +314,13 @@ void Core_MainFrame::SelectTab(int id) {
     CMyTab* tab = FindButton(id);
     if (!tab || !IsRegistered(id)) return;
     const bool right = tab->IsRight();
-    int& current = right ? rightCurrent_ : leftCurrent_;
+    const int current = strips_.CurrentOf(right);
     if (current >= 0 && current != id) {
         // For the right strip only a current tab that is still in it.
         CMyTab* old = FindButton(current);
         if (old && old->IsRight() == right) HideWindowOf(current);
     }
-    leftFocused_ = !right;
-    current = id;
-    tab->SetActive(true);
+    strips_.SetCurrent(*tab);
     ShowPageOf(id, true);
     // The selected page takes the keyboard focus.
     if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
@@ -405,83 +330,38 @@ void Core_MainFrame::SelectTab(int id) {
     LayoutPages();
 }
 
-void Core_MainFrame::WheelSwitch(int direction, UI::Point pt) {
-    UI::Container* strip = nullptr;
-    if (leftTab_->IsVisible() && leftTab_->GetPos().Contains(pt))
-        strip = leftTab_;
-    else if (rightTab_->IsVisible() && rightTab_->GetPos().Contains(pt))
-        strip = rightTab_;
-    if (!strip) return;
-    CMyTab* current = FindButtonIn(strip, strip == leftTab_ ? leftCurrent_ : rightCurrent_);
-    if (!current) return;
-    const int next = strip->GetItemIndex(current) + (direction == 1 ? 1 : -1);
-    // The "+" at the end is never selected.
-    if (next < 0 || next >= strip->GetCount() - 1) return;
-    if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(next))) SelectTab(tab->GetTabId());
-}
-
 // ---- closing ----------------------------------------------------------------------------
 
 bool Core_MainFrame::CloseLeftTab(UI::Control* control) {
-    CMyTab* tab = ButtonOf(control);
+    CMyTab* tab = strips_.ButtonOf(control);
     return tab && !tab->IsRight() && CloseButton(tab);
 }
 
 bool Core_MainFrame::CloseRightTab(UI::Control* control) {
-    CMyTab* tab = ButtonOf(control);
+    CMyTab* tab = strips_.ButtonOf(control);
     return tab && tab->IsRight() && CloseButton(tab);
 }
 
 bool Core_MainFrame::CloseTab(int id) { return CloseButton(FindButton(id)); }
 
 bool Core_MainFrame::CloseButton(CMyTab* tab) {
-    UI::Container* strip = StripOf(tab);
+    UI::Container* strip = strips_.StripOf(tab);
     if (!strip) return false;
     const int id = tab->GetTabId();
-    const bool right = strip == rightTab_;
+    const bool right = tab->IsRight();
     if (tab->IsLocked() || (!right && (id == kHomeTabId || id == kZoneTabId))) {
         g_debug("tab %d refuses to close", id);
         return false;
     }
-    int& current = right ? rightCurrent_ : leftCurrent_;
-    const int index = strip->GetItemIndex(tab);
-    if (current == id) {
-        // The neighbour before it takes over; in the right strip the first tab
-        // has none, so the one after it does.
-        auto* prev = index > 0 ? dynamic_cast<CMyTab*>(strip->GetItemAt(index - 1)) : nullptr;
-        auto* next = dynamic_cast<CMyTab*>(strip->GetItemAt(index + 1));
-        if (prev && IsRegistered(prev->GetTabId()))
-            SelectTab(prev->GetTabId());
-        else if (next && IsRegistered(next->GetTabId()))
-            SelectTab(next->GetTabId());
-    }
+    if (strips_.CurrentOf(right) == id)
+        if (const int heir = strips_.HeirOf(*tab); heir >= 0) SelectTab(heir);
     table_.Close(id);
     pages_.erase(id);
-    if (current == id) current = -1;
-    strip->Remove(tab);
-    if (right && strip->GetCount() <= 1) {
-        leftFocused_ = true;
-        rightCurrent_ = -1;
-    }
+    strips_.RemoveButton(*tab);
     g_debug("tab %d closed", id);
     RefreshToolbar();
     LayoutPages();
     return true;
-}
-
-void Core_MainFrame::ToggleTabLock(int id) {
-    if (id == -1) id = CurrentTab();
-    if (auto* tab = FindButton(id)) {
-        tab->SetLocked(!tab->IsLocked());
-        g_debug("tab %d %s", id, tab->IsLocked() ? "locked" : "unlocked");
-    }
-}
-
-void Core_MainFrame::SetStripLocked(int id, bool locked) {
-    UI::Container* strip = StripOf(FindButton(id));
-    if (!strip) return;
-    for (int i = 0; i < strip->GetCount() - 1; ++i)
-        if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(i))) tab->SetLocked(locked);
 }
 
 void Core_MainFrame::CloseOtherTabs(int id) {
@@ -504,44 +384,18 @@ void Core_MainFrame::OpenSmallAccount(int id) {
 
 void Core_MainFrame::LogoutCleanup() {
     SelectTab(kHomeTabId);
-    auto* zone = dynamic_cast<CMyTab*>(leftTab_->GetItemAt(1));
-    if (!zone || zone->GetTabId() != kZoneTabId) return;
+    CMyTab* zone = strips_.ZoneButton();
+    if (!zone) return;
     table_.Close(kZoneTabId);
     pages_.erase(kZoneTabId);
-    if (leftCurrent_ == kZoneTabId) leftCurrent_ = -1;
-    leftTab_->Remove(zone);
+    strips_.RemoveButton(*zone);
 }
 
 void Core_MainFrame::CloseAllTabs() {
     table_.CloseAll();
     pages_.clear();
-    leftCurrent_ = rightCurrent_ = -1;
+    strips_.ForgetCurrent();
     g_debug("all tabs closed");
-}
-
-Dialog::TabMenuActions Core_MainFrame::MenuActions() {
-    Dialog::TabMenuActions a;
-    a.isLocked = [this](int id) {
-        CMyTab* tab = FindButton(id);
-        return tab && tab->IsLocked();
-    };
-    a.closeTab = [this](int id) { CloseTab(id); };
-    a.closeOtherTabs = [this](int id) { CloseOtherTabs(id); };
-    a.toggleLock = [this](int id) { ToggleTabLock(id); };
-    a.lockAll = [this](int id) { SetStripLocked(id, true); };
-    a.unlockAll = [this](int id) { SetStripLocked(id, false); };
-    a.openSmall = [this](int id) { OpenSmallAccount(id); };
-    return a;
-}
-
-void Core_MainFrame::ShowTabMenu(CMyTab& tab, UI::Point pt) {
-    const UI::Rect w = frame_.GetWindowRect();
-    try {
-        Dialog::CPopTabMenu::Open(frame_.GetGtkWindow(), {w.left + pt.x, w.top + pt.y}, &tab,
-                                  MenuActions());
-    } catch (const std::exception& e) {
-        g_warning("tab menu: %s", e.what());
-    }
 }
 
 // ---- page area ------------------------------------------------------------------------
@@ -573,8 +427,9 @@ void Core_MainFrame::LayoutPages() {
         page->stall.Place(rect);
         if (auto data = TabData(id); data && !data->pageGone) page->host.Place(rect);
     };
-    if (splitScreen_ && rightCurrent_ >= 0) place(rightCurrent_, "rightWnd");
-    if (leftCurrent_ >= 0) place(leftCurrent_, "leftWnd");
+    if (strips_.IsSplitScreen() && strips_.RightCurrent() >= 0)
+        place(strips_.RightCurrent(), "rightWnd");
+    if (strips_.LeftCurrent() >= 0) place(strips_.LeftCurrent(), "leftWnd");
 }
 
 void Core_MainFrame::area_destroyed_cb(GtkWidget*, gpointer self) {
@@ -616,7 +471,7 @@ void Core_MainFrame::OnPageGone(int id) {
     if (TabPage* page = PageOf(id)) page->notResponding = false;
     if (auto* tab = FindButton(id)) tab->SetLoading(false);
     g_message("tab %d: its page went away; showing the page-gone notice", id);
-    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
+    const bool shown = strips_.IsShown(id);
     ShowPageOf(id, shown);
     LayoutPages();
     if (id == CurrentTab()) RefreshToolbar();
@@ -636,7 +491,7 @@ void Core_MainFrame::SetNotResponding(int id, bool on) {
     if (page->notResponding != on)
         g_message("tab %d: %s", id, on ? "not responding; showing the notice" : "responding again");
     page->notResponding = on;
-    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
+    const bool shown = strips_.IsShown(id);
     ShowPageOf(id, shown);
     if (!on) LayoutPages();
     if (on && !probeStalledTimer_)
@@ -680,7 +535,7 @@ void Core_MainFrame::WaitForStalledTab(int id) {
     if (!page || !page->notResponding) return;
     g_message("tab %d: waiting for it to answer", id);
     page->stallDismissed = true;
-    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
+    const bool shown = strips_.IsShown(id);
     ShowPageOf(id, shown);
 }
 

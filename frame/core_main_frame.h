@@ -27,6 +27,7 @@
 #include "frame/c_my_tab.h"
 #include "frame/message_receiver.h"
 #include "frame/tab_entry.h"
+#include "frame/tab_strips.h"
 #include "frame/tab_table.h"
 #include "platform/window_types.h"
 #include "ui/rect.h"
@@ -90,8 +91,8 @@ class Core_MainFrame {
     bool CloseRightTab(UI::Control* control);
     bool CloseTab(int id);
     void SelectTab(int id);
-    void ToggleTabLock(int id);  // -1: the current tab
-    void SetStripLocked(int id, bool locked);
+    void ToggleTabLock(int id) { strips_.ToggleTabLock(id); }  // -1: the current tab
+    void SetStripLocked(int id, bool locked) { strips_.SetStripLocked(id, locked); }
     void CloseOtherTabs(int id);
     void OpenSmallAccount();
     void OpenSmallAccount(int id);
@@ -99,7 +100,7 @@ class Core_MainFrame {
     // When the main window ends: every tab window is closed, the table emptied.
     void CloseAllTabs();
     // Wheel over a strip: direction 1 next tab, otherwise previous.
-    void WheelSwitch(int direction, UI::Point pt);
+    void WheelSwitch(int direction, UI::Point pt) { strips_.WheelSwitch(direction, pt); }
 
     // ---- registration and reports -------------------------------------------------
     LRESULT RegisterTab(HWND web, LPARAM lParam);
@@ -126,7 +127,7 @@ class Core_MainFrame {
 
     // ---- split screen ------------------------------------------------------------
     void ToggleSplitScreen();
-    bool IsSplitScreen() const { return splitScreen_; }
+    bool IsSplitScreen() const { return strips_.IsSplitScreen(); }
 
     // ---- shared state and broadcasts -----------------------------------------------
     // The whole hot-key array as JSON text (sent to every tab now and to each
@@ -148,20 +149,22 @@ class Core_MainFrame {
     void SetTabsMuted(bool muted) { table_.SetTabsMuted(muted); }
 
     // ---- queries ---------------------------------------------------------------------
-    int CurrentTab() const;
-    int LeftCurrent() const { return leftCurrent_; }
-    int RightCurrent() const { return rightCurrent_; }
-    bool IsLeftFocused() const { return leftFocused_; }
+    int CurrentTab() const { return strips_.CurrentTab(); }
+    int LeftCurrent() const { return strips_.LeftCurrent(); }
+    int RightCurrent() const { return strips_.RightCurrent(); }
+    bool IsLeftFocused() const { return strips_.IsLeftFocused(); }
     bool IsRegistered(int id) const { return table_.IsRegistered(id); }
     HWND TabWindow(int id) const { return table_.TabWindow(id); }
     std::shared_ptr<CTabData> TabData(int id) const { return table_.TabData(id); }
     std::vector<int> RegisteredIds() const { return table_.RegisteredIds(); }
     // The button with this tag (items before the append button), or nullptr.
-    CMyTab* FindButton(int id) const;
-    CMyTab* FindButtonIn(UI::Container* strip, int id) const;
+    CMyTab* FindButton(int id) const { return strips_.FindButton(id); }
+    CMyTab* FindButtonIn(UI::Container* strip, int id) const {
+        return strips_.FindButtonIn(strip, id);
+    }
     // Tab ids of a strip, in order.
-    std::vector<int> StripIds(bool right) const;
-    int PeekNextOrdinaryId() const { return nextOrdinaryId_; }
+    std::vector<int> StripIds(bool right) const { return strips_.StripIds(right); }
+    int PeekNextOrdinaryId() const { return strips_.PeekNextOrdinaryId(); }
     // The page of tab `id` went away and shows the notice.
     bool IsPageGone(int id) const { return table_.IsPageGone(id); }
     // Starts a new process for a gone page's last address with the same id.
@@ -175,7 +178,7 @@ class Core_MainFrame {
     void WaitForStalledTab(int id);
     void CloseStalledTab(int id);
     // Right-click menu of a button (also used by tests).
-    Dialog::TabMenuActions MenuActions();
+    Dialog::TabMenuActions MenuActions() { return strips_.MenuActions(); }
     // Places the current pages again, after the page area's layout changed.
     void LayoutPages();
 
@@ -187,11 +190,9 @@ class Core_MainFrame {
     LRESULT RegisterSpare(WPARAM web);
     void ClearHooks();
     bool HandleNotify(UI::Notification& n);
-    CMyTab* MakeButton(int id, bool internalPage, bool right);
+    TabStripEvents StripEvents();
     bool AddTab(bool right, const std::string& url, bool launch);
     bool CloseButton(CMyTab* tab);
-    CMyTab* ButtonOf(UI::Control* control) const;
-    UI::Container* StripOf(const CMyTab* tab) const;
     void SetCurrentLook(int id, bool active);
     void HideWindowOf(int id);
     UI::Rect PageRect(UI::Control* pageControl) const;
@@ -204,9 +205,6 @@ class Core_MainFrame {
     bool ProbeStalledTabs();
     static gboolean probe_stalled_cb(gpointer self);
     void ShowPageOf(int id, bool show);
-    void OnDragged(CMyTab& tab, int dx);
-    void MoveToStrip(CMyTab& tab, bool right);
-    void ShowTabMenu(CMyTab& tab, UI::Point pt);
     static void area_size_cb(GtkWidget*, GdkRectangle*, gpointer self);
     static void area_remove_cb(GtkContainer*, GtkWidget*, gpointer self);
     static void area_destroyed_cb(GtkWidget*, gpointer self);
@@ -215,24 +213,14 @@ class Core_MainFrame {
     CMainFrame& frame_;
     UI::Control& pageArea_;
     ProcessStarter start_;
-    CMyTabEvents events_;
     GtkWidget* area_ = nullptr;  // GtkFixed over pageArea_, owned by the window
     guint checkPagesIdle_ = 0;
     guint probeStalledTimer_ = 0;
-    std::vector<int> notifyIds_;
-
-    UI::Container* leftTab_ = nullptr;
-    UI::Container* rightTab_ = nullptr;
 
     TabTable table_;
+    TabStrips strips_;  // after table_, which it looks at
     std::map<int, std::unique_ptr<TabPage>> pages_;
-    bool leftFocused_ = true;
-    int leftCurrent_ = -1;
-    int rightCurrent_ = -1;
-    int nextOrdinaryId_ = kFirstId;
     std::string homeUrl_;
-    bool splitScreen_ = false;
-    static constexpr int kFirstId = 6;
     // How often a tab marked not responding is asked whether it answers again.
     static constexpr guint kStalledProbeIntervalMs = 1000;
     std::function<void(HWND web)> spareRegistered_;
