@@ -1,29 +1,25 @@
-// The tab manager: the tab table, the strips' buttons, selection, closing and
-// locking, registration of tab windows and their placement in the page area.
+// The tab manager's own work: installing its messages and hooks, starting tabs,
+// registering their windows, selecting, closing, and restarting a gone page, each
+// of which runs through the tab table, the strips and the page area together.
 // Reports of the tab processes are in tab_reports.cpp, navigation in
-// tab_navigation.cpp, dragging and split screen in split_screen.cpp.
+// tab_navigation.cpp, split screen in split_screen.cpp.
 #include "frame/core_main_frame.h"
 
 #include <glib.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
-#include "frame/page_host.h"
-#include "frame/page_notice.h"
 #include "frame/tab_sender_rule.h"
 #include "frame/tab_sends.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
 #include "stores/settings_table.h"
-#include "ui/callback_guard.h"
 #include "ui/container.h"
-#include "ui/window_impl_base.h"
 
 namespace Lumoba::Frame {
 namespace P = Protocol;
@@ -32,51 +28,17 @@ namespace {
 Core_MainFrame* g_tabs = nullptr;
 }  // namespace
 
-// The page of one tab: the socket its web window is embedded in, and the notice
-// shown instead when that window's process went away.
-struct Core_MainFrame::TabPage {
-    TabPage(GtkFixed* area, std::function<void()> reload, std::function<void()> close,
-            std::function<void()> wait, std::function<void()> kill)
-        : host(area),
-          notice(area, kGoneText, {"重新加载", std::move(reload)}, {"关闭标签", std::move(close)}),
-          stall(area, kStallText, {"等待", std::move(wait)}, {"关闭标签", std::move(kill)}) {
-        notice.Show(false);
-    }
-    static constexpr const char* kGoneText = "页面已关闭";
-    static constexpr const char* kStallText = "页面无响应";
-    PageHost host;
-    // Shown when the tab's process went away (crashed or killed).
-    PageNotice notice;
-    // Shown while the tab's process does not answer, unless the user chose to wait.
-    PageNotice stall;
-    bool notResponding = false;
-    bool stallDismissed = false;
-};
-
 Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, ProcessStarter start)
     : frame_(frame),
-      pageArea_(pageArea),
       start_(std::move(start)),
-      strips_(frame, table_, StripEvents()) {
-    area_ = gtk_fixed_new();
-    pageArea_.SetNativeWidget(area_);
-    gtk_widget_show(area_);
-    g_signal_connect(area_, "size-allocate", G_CALLBACK(area_size_cb), this);
-    // A socket leaves the area when its page's process went away.
-    g_signal_connect(area_, "remove", G_CALLBACK(area_remove_cb), this);
-    // The window destroys the area when it closes, which may be before this object goes.
-    g_signal_connect(area_, "destroy", G_CALLBACK(area_destroyed_cb), this);
-
+      strips_(frame, table_, StripEvents()),
+      pages_(frame, pageArea, table_, strips_, PageEvents()) {
     g_tabs = this;
 }
 
 Core_MainFrame::~Core_MainFrame() {
     messages_.clear();
-    if (checkPagesIdle_) g_source_remove(checkPagesIdle_);
-    if (probeStalledTimer_) g_source_remove(probeStalledTimer_);
     if (installed_) SetTabMissedDeadlineHandler(nullptr);
-    if (area_) g_signal_handlers_disconnect_by_data(area_, this);
-    pages_.clear();
     if (installed_) ClearHooks();
     if (g_tabs == this) g_tabs = nullptr;
 }
@@ -105,7 +67,7 @@ void Core_MainFrame::Install() {
     // changed yet.
     InstallMessages();
     InstallPageCommands();
-    SetTabMissedDeadlineHandler([this](HWND web) { OnTabMissedDeadline(web); });
+    SetTabMissedDeadlineHandler([this](HWND web) { pages_.OnTabMissedDeadline(web); });
     auto& hooks = frame_.Hooks();
     hooks.startHomeTab = [this](HWND, const std::string& url) { return StartHomeTab(url); };
     hooks.currentTab = [this] { return CurrentTab(); };
@@ -160,6 +122,19 @@ TabStripEvents Core_MainFrame::StripEvents() {
     e.close = [this](int id) { return CloseTab(id); };
     e.closeOthers = [this](int id) { CloseOtherTabs(id); };
     e.openSmall = [this](int id) { OpenSmallAccount(id); };
+    return e;
+}
+
+// What the pages' notices and a page that went away ask of the tab manager.
+PageAreaEvents Core_MainFrame::PageEvents() {
+    PageAreaEvents e;
+    e.reload = [this](int id) { ReloadGonePage(id); };
+    e.close = [this](int id) { CloseTab(id); };
+    e.closeStalled = [this](int id) { CloseStalledTab(id); };
+    e.pageGone = [this](int id) {
+        if (auto* tab = FindButton(id)) tab->SetLoading(false);
+        if (id == CurrentTab()) RefreshToolbar();
+    };
     return e;
 }
 
@@ -260,24 +235,16 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     if (!claim) return 0;
     if (claim->replaced && claim->replaced != web)
         Platform::PostMessage(claim->replaced, Platform::WM_CLOSE, 0, 0);
-    auto& page = pages_[id];
-    if (!page)
-        page = std::make_unique<TabPage>(
-            GTK_FIXED(area_), [this, id] { ReloadGonePage(id); }, [this, id] { CloseTab(id); },
-            [this, id] { WaitForStalledTab(id); }, [this, id] { CloseStalledTab(id); });
-    page->notResponding = false;
-    if (!page->host.Attach(web)) g_warning("tab %d: its web window cannot be embedded", id);
-    page->notice.Show(false);
-    page->stall.Show(false);
+    pages_.Attach(id, web);
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
     table_.SendSharedState(web, frame_.IsMuted());
 
     const bool isCurrent = strips_.CurrentOf(button->IsRight()) == id;
     if (!select) {
         SelectTab(kHomeTabId);
-        ShowPageOf(id, false);
+        pages_.ShowPageOf(id, false);
     } else if (isCurrent) {
-        ShowPageOf(id, true);
+        pages_.ShowPageOf(id, true);
         SelectTab(id);
     } else {
         SelectTab(id);
@@ -292,20 +259,9 @@ void Core_MainFrame::SetCurrentLook(int id, bool active) {
     if (auto* tab = FindButton(id)) tab->SetActive(active);
 }
 
-void Core_MainFrame::ShowPageOf(int id, bool show) {
-    TabPage* page = PageOf(id);
-    if (!page) return;
-    auto data = TabData(id);
-    const bool gone = data && data->pageGone;
-    const bool stalled = !gone && page->notResponding && !page->stallDismissed;
-    page->host.Show(show && !gone && !stalled);
-    page->notice.Show(show && gone);
-    page->stall.Show(show && stalled);
-}
-
 void Core_MainFrame::HideWindowOf(int id) {
     if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 0);
-    ShowPageOf(id, false);
+    pages_.ShowPageOf(id, false);
     SetCurrentLook(id, false);
 }
 
@@ -321,7 +277,7 @@ void Core_MainFrame::SelectTab(int id) {
         if (old && old->IsRight() == right) HideWindowOf(current);
     }
     strips_.SetCurrent(*tab);
-    ShowPageOf(id, true);
+    pages_.ShowPageOf(id, true);
     // The selected page takes the keyboard focus.
     if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
     g_debug("tab %d selected", id);
@@ -356,7 +312,7 @@ bool Core_MainFrame::CloseButton(CMyTab* tab) {
     if (strips_.CurrentOf(right) == id)
         if (const int heir = strips_.HeirOf(*tab); heir >= 0) SelectTab(heir);
     table_.Close(id);
-    pages_.erase(id);
+    pages_.Erase(id);
     strips_.RemoveButton(*tab);
     g_debug("tab %d closed", id);
     RefreshToolbar();
@@ -387,156 +343,15 @@ void Core_MainFrame::LogoutCleanup() {
     CMyTab* zone = strips_.ZoneButton();
     if (!zone) return;
     table_.Close(kZoneTabId);
-    pages_.erase(kZoneTabId);
+    pages_.Erase(kZoneTabId);
     strips_.RemoveButton(*zone);
 }
 
 void Core_MainFrame::CloseAllTabs() {
     table_.CloseAll();
-    pages_.clear();
+    pages_.Clear();
     strips_.ForgetCurrent();
     g_debug("all tabs closed");
-}
-
-// ---- page area ------------------------------------------------------------------------
-
-Core_MainFrame::TabPage* Core_MainFrame::PageOf(int id) {
-    auto it = pages_.find(id);
-    return it == pages_.end() ? nullptr : it->second.get();
-}
-
-UI::Rect Core_MainFrame::PageRect(UI::Control* control) const {
-    // Area coordinates (the area covers the page container), clipped to it.
-    const UI::Rect area = pageArea_.GetNativeRect();
-    UI::Rect r = control->GetNativeRect();
-    r.right = std::min(r.right, area.right);
-    r.bottom = std::min(r.bottom, area.bottom);
-    return {r.left - area.left, r.top - area.top, std::max(r.left, r.right) - area.left,
-            std::max(r.top, r.bottom) - area.top};
-}
-
-void Core_MainFrame::LayoutPages() {
-    if (!area_) return;
-    auto place = [this](int id, const char* controlName) {
-        TabPage* page = PageOf(id);
-        UI::Control* control = frame_.FindControl(controlName);
-        if (!page || !control) return;
-        const UI::Rect r = PageRect(control);
-        const Platform::RECT rect{r.left, r.top, r.right, r.bottom};
-        page->notice.Place(rect);
-        page->stall.Place(rect);
-        if (auto data = TabData(id); data && !data->pageGone) page->host.Place(rect);
-    };
-    if (strips_.IsSplitScreen() && strips_.RightCurrent() >= 0)
-        place(strips_.RightCurrent(), "rightWnd");
-    if (strips_.LeftCurrent() >= 0) place(strips_.LeftCurrent(), "leftWnd");
-}
-
-void Core_MainFrame::area_destroyed_cb(GtkWidget*, gpointer self) {
-    UI::GuardCallback("Core_MainFrame::area_destroyed_cb",
-                      [self] { static_cast<Core_MainFrame*>(self)->area_ = nullptr; });
-}
-
-void Core_MainFrame::area_size_cb(GtkWidget*, GdkRectangle*, gpointer self) {
-    UI::GuardCallback("Core_MainFrame::area_size_cb",
-                      [self] { static_cast<Core_MainFrame*>(self)->LayoutPages(); });
-}
-
-void Core_MainFrame::area_remove_cb(GtkContainer*, GtkWidget*, gpointer self) {
-    UI::GuardCallback("Core_MainFrame::area_remove_cb", [self] {
-        auto* tabs = static_cast<Core_MainFrame*>(self);
-        // Looked at once the socket is fully gone.
-        if (!tabs->checkPagesIdle_) tabs->checkPagesIdle_ = g_idle_add(check_pages_cb, self);
-    });
-}
-
-gboolean Core_MainFrame::check_pages_cb(gpointer self) {
-    auto* tabs = static_cast<Core_MainFrame*>(self);
-    tabs->checkPagesIdle_ = 0;
-    UI::GuardCallback("Core_MainFrame::check_pages_cb", [tabs] {
-        std::vector<int> gone;
-        for (const auto& [id, page] : tabs->pages_)
-            if (page->host.web() != 0 && !page->host.attached()) gone.push_back(id);
-        for (int id : gone)
-            if (auto data = tabs->TabData(id); data && !data->pageGone) tabs->OnPageGone(id);
-    });
-    return G_SOURCE_REMOVE;
-}
-
-void Core_MainFrame::OnPageGone(int id) {
-    auto data = TabData(id);
-    if (!data) return;
-    data->pageGone = true;
-    data->loaded = true;
-    if (TabPage* page = PageOf(id)) page->notResponding = false;
-    if (auto* tab = FindButton(id)) tab->SetLoading(false);
-    g_message("tab %d: its page went away; showing the page-gone notice", id);
-    const bool shown = strips_.IsShown(id);
-    ShowPageOf(id, shown);
-    LayoutPages();
-    if (id == CurrentTab()) RefreshToolbar();
-}
-
-// ---- tabs that do not answer ----------------------------------------------------------
-
-void Core_MainFrame::OnTabMissedDeadline(HWND web) {
-    // Every tab of the stalled process is marked.
-    for (int id : table_.TabsOfProcessOf(web)) SetNotResponding(id, true);
-}
-
-void Core_MainFrame::SetNotResponding(int id, bool on) {
-    TabPage* page = PageOf(id);
-    if (!page || IsPageGone(id)) return;
-    if (on) page->stallDismissed = false;  // a new miss shows the notice again
-    if (page->notResponding != on)
-        g_message("tab %d: %s", id, on ? "not responding; showing the notice" : "responding again");
-    page->notResponding = on;
-    const bool shown = strips_.IsShown(id);
-    ShowPageOf(id, shown);
-    if (!on) LayoutPages();
-    if (on && !probeStalledTimer_)
-        probeStalledTimer_ = g_timeout_add(kStalledProbeIntervalMs, probe_stalled_cb, this);
-}
-
-gboolean Core_MainFrame::probe_stalled_cb(gpointer self) {
-    auto* tabs = static_cast<Core_MainFrame*>(self);
-    // A probe that failed keeps the timer (and the id held for it) for the next one.
-    const bool keep = UI::GuardCallback("Core_MainFrame::probe_stalled_cb", true,
-                                        [tabs] { return tabs->ProbeStalledTabs(); });
-    if (!keep) tabs->probeStalledTimer_ = 0;
-    return keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
-
-bool Core_MainFrame::ProbeStalledTabs() {
-    std::vector<std::pair<int, HWND>> stalled;
-    for (const auto& [id, page] : pages_)
-        if (page->notResponding) stalled.emplace_back(id, TabWindow(id));
-    // A process still marked hung refuses at once; one that answered anything since
-    // (its late answers included) gets a ping bounded by the deadline.
-    for (const auto& [id, web] : stalled)
-        if (web && SendToTab(web, Platform::WM_NULL, 0, 0)) SetNotResponding(id, false);
-    for (const auto& [id, page] : pages_)
-        if (page->notResponding) return true;
-    return false;
-}
-
-bool Core_MainFrame::IsNotResponding(int id) const {
-    auto it = pages_.find(id);
-    return it != pages_.end() && it->second->notResponding;
-}
-
-bool Core_MainFrame::IsStallNoticeShown(int id) const {
-    auto it = pages_.find(id);
-    return it != pages_.end() && it->second->stall.IsShown();
-}
-
-void Core_MainFrame::WaitForStalledTab(int id) {
-    TabPage* page = PageOf(id);
-    if (!page || !page->notResponding) return;
-    g_message("tab %d: waiting for it to answer", id);
-    page->stallDismissed = true;
-    const bool shown = strips_.IsShown(id);
-    ShowPageOf(id, shown);
 }
 
 namespace {

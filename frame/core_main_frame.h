@@ -1,9 +1,11 @@
 #pragma once
-// Core_MainFrame: the tab manager of the main process. It owns the tab table
-// (TabTable: registered tabs, broadcasts, the state every new tab is sent), the
-// two tab strips' buttons and which tab is current in each, one PageHost per tab
-// in the page area, the navigation of the toolbar and the reports that the tab
-// processes send.
+// Core_MainFrame: the tab manager of the main process. It owns three parts and
+// runs what needs them together (registering, selecting, closing, reloading):
+// - TabTable: the registered tabs, broadcasts, the state every new tab is sent;
+// - TabStrips: the two strips' buttons, the current tab of each and the focus;
+// - PageArea: one PageHost per tab in the page area and its notices.
+// The reports the tab processes send and the toolbar's navigation are its own
+// (tab_reports.cpp, tab_navigation.cpp).
 //
 // Each tab is a browser process; its web window registers with message 1225 and
 // is then embedded (XEmbed) in the page area and told its rectangle (copy-data
@@ -14,10 +16,7 @@
 //   Core_MainFrame tabs(frame, pageAreaControl, starter);
 //   tabs.Install();           // registers the tab messages, sets its hooks
 //   frame.ShowWindow();       // "windowinit" starts the home tab
-#include <gtk/gtk.h>
-
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +25,7 @@
 #include "dialogs/c_pop_tab_menu.h"
 #include "frame/c_my_tab.h"
 #include "frame/message_receiver.h"
+#include "frame/page_area.h"
 #include "frame/tab_entry.h"
 #include "frame/tab_strips.h"
 #include "frame/tab_table.h"
@@ -41,7 +41,6 @@ struct Notification;
 namespace Lumoba::Frame {
 
 class CMainFrame;
-class PageHost;
 
 using Platform::HWND;
 using Platform::LPARAM;
@@ -170,59 +169,38 @@ class Core_MainFrame {
     // Starts a new process for a gone page's last address with the same id.
     bool ReloadGonePage(int id);
     // The tab's process missed a deadline and has not answered since.
-    bool IsNotResponding(int id) const;
+    bool IsNotResponding(int id) const { return pages_.IsNotResponding(id); }
     // The not-responding notice is shown in the tab's page area.
-    bool IsStallNoticeShown(int id) const;
+    bool IsStallNoticeShown(int id) const { return pages_.IsStallNoticeShown(id); }
     // The notice's buttons: keep waiting (the notice goes until the next missed
     // deadline), or end the tab's process and close the tab.
-    void WaitForStalledTab(int id);
+    void WaitForStalledTab(int id) { pages_.WaitForStalledTab(id); }
     void CloseStalledTab(int id);
     // Right-click menu of a button (also used by tests).
     Dialog::TabMenuActions MenuActions() { return strips_.MenuActions(); }
     // Places the current pages again, after the page area's layout changed.
-    void LayoutPages();
+    void LayoutPages() { pages_.LayoutPages(); }
 
   private:
-    struct TabPage;  // the PageHost and notice of one tab
-
     void InstallMessages();
     void InstallPageCommands();
     LRESULT RegisterSpare(WPARAM web);
     void ClearHooks();
     bool HandleNotify(UI::Notification& n);
     TabStripEvents StripEvents();
+    PageAreaEvents PageEvents();
     bool AddTab(bool right, const std::string& url, bool launch);
     bool CloseButton(CMyTab* tab);
     void SetCurrentLook(int id, bool active);
     void HideWindowOf(int id);
-    UI::Rect PageRect(UI::Control* pageControl) const;
-    TabPage* PageOf(int id);
-    void OnPageGone(int id);
-    // A send to `web` waited out its deadline: every tab of its process is marked.
-    void OnTabMissedDeadline(HWND web);
-    void SetNotResponding(int id, bool on);
-    // Pings the tabs marked not responding; true while some are still marked.
-    bool ProbeStalledTabs();
-    static gboolean probe_stalled_cb(gpointer self);
-    void ShowPageOf(int id, bool show);
-    static void area_size_cb(GtkWidget*, GdkRectangle*, gpointer self);
-    static void area_remove_cb(GtkContainer*, GtkWidget*, gpointer self);
-    static void area_destroyed_cb(GtkWidget*, gpointer self);
-    static gboolean check_pages_cb(gpointer self);
 
     CMainFrame& frame_;
-    UI::Control& pageArea_;
     ProcessStarter start_;
-    GtkWidget* area_ = nullptr;  // GtkFixed over pageArea_, owned by the window
-    guint checkPagesIdle_ = 0;
-    guint probeStalledTimer_ = 0;
 
     TabTable table_;
     TabStrips strips_;  // after table_, which it looks at
-    std::map<int, std::unique_ptr<TabPage>> pages_;
+    PageArea pages_;    // after strips_, which says which pages are shown
     std::string homeUrl_;
-    // How often a tab marked not responding is asked whether it answers again.
-    static constexpr guint kStalledProbeIntervalMs = 1000;
     std::function<void(HWND web)> spareRegistered_;
     bool installed_ = false;
     MessageRegistrations messages_;  // the tab messages in the frame's receiver
