@@ -586,6 +586,7 @@ void CMainFrame::SignOut() {
         name->SetVisible(false);
     }
     ShowAvatar("");
+    if (hooks_.accountsSignedOut) hooks_.accountsSignedOut();
     if (hooks_.signedOut) hooks_.signedOut();
 }
 

@@ -79,6 +79,8 @@ struct MainFrameHooks {
     std::function<void(const LoginReport& login)> signedIn;
     // Sign-out (1047): the tab manager's part of it.
     std::function<void()> signedOut;
+    // Owner: the account folder. Signed out: the local accounts are shown again.
+    std::function<void()> accountsSignedOut;
     // Owner: the sign-in dialogs. The page answered a sign-in (1045: true, 1046:
     // false): an open login dialog ends its waiting state.
     std::function<void(bool succeeded)> loginAnswered;

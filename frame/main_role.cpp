@@ -13,8 +13,10 @@
 #include "app/browser_command_line.h"
 #include "app/browser_control_settings.h"
 #include "app/browser_process_launcher.h"
+#include "app/c_fun_c.h"
 #include "app/core_instance.h"
 #include "dialogs/my_message_box.h"
+#include "frame/account_folder.h"
 #include "frame/bridge_requests.h"
 #include "frame/core_main_frame.h"
 #include "frame/download_bar.h"
@@ -38,8 +40,8 @@ using namespace Platform;
 // is placed in the page area.
 class HomeFrame {
   public:
-    HomeFrame(const std::string& startUrl, std::filesystem::path iconFolder)
-        : startUrl_(startUrl), iconFolder_(std::move(iconFolder)) {
+    HomeFrame(const std::string& startUrl, const App::CFunC& folders)
+        : startUrl_(startUrl), folders_(folders) {
         MainFrameHooks hooks;
         hooks.onFinal = [] { gtk_main_quit(); };
         frame_ = std::make_unique<CMainFrame>(std::move(hooks));
@@ -98,8 +100,11 @@ class HomeFrame {
             return tabs_->BroadcastToTabs(code, payload);
         };
         bridge_ = InstallBridgeRequests(*frame_, std::move(bridgeTabs));
+        accounts_ = std::make_unique<AccountFolder>(
+            *frame_, folders_.dataFolder / Accounts::kAccountsFileName);
+        accounts_->Install();
         signIn_ = std::make_unique<SignInSession>(
-            *frame_, iconFolder_, [this](int tabId) { return tabs_->TabWindow(tabId); });
+            *frame_, folders_.iconFolder, [this](int tabId) { return tabs_->TabWindow(tabId); });
         signIn_->Install();
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
@@ -127,13 +132,14 @@ class HomeFrame {
     }
 
     std::string startUrl_;
-    std::filesystem::path iconFolder_;
+    const App::CFunC& folders_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<SpareBrowser> spare_;
-    std::unique_ptr<Core_MainFrame> tabs_;    // goes before the frame
-    std::unique_ptr<DownloadBar> downloads_;  // goes before the tabs
-    InstalledBridgeRequests bridge_;          // goes before the tabs
-    std::unique_ptr<SignInSession> signIn_;   // goes first
+    std::unique_ptr<Core_MainFrame> tabs_;     // goes before the frame
+    std::unique_ptr<DownloadBar> downloads_;   // goes before the tabs
+    InstalledBridgeRequests bridge_;           // goes before the tabs
+    std::unique_ptr<AccountFolder> accounts_;  // goes before the tabs
+    std::unique_ptr<SignInSession> signIn_;    // goes first
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
@@ -151,7 +157,7 @@ int RunMain(App::Core_Instance& instance) {
     // The page engine's per-program switches, written once per start as the
     // main window is made.
     App::ApplyRegistrySwitches();
-    HomeFrame frame(instance.startUrl, instance.folders->iconFolder);
+    HomeFrame frame(instance.startUrl, *instance.folders);
     // SIGTERM and SIGINT close the window as the user would, so it saves what it saves.
     g_unix_signal_add(SIGTERM, OnTerminate_cb, &frame);
     g_unix_signal_add(SIGINT, OnTerminate_cb, &frame);

@@ -54,7 +54,6 @@ SignInSession::~SignInSession() {
         frame_.Hooks().signedIn = nullptr;
         frame_.Hooks().openMessages = nullptr;
         frame_.Replies().RegisterHandler(Service::kAvatarGet, nullptr);
-        frame_.Replies().RegisterHandler(Service::kAccountGet, nullptr);
     }
     {
         std::lock_guard<std::mutex> guard(download_->lock);
@@ -72,9 +71,6 @@ void SignInSession::Install() {
     frame_.Replies().RegisterHandler(
         Service::kAvatarGet,
         [this](std::int32_t, const Json::Value& reply) { OnAvatarReply(reply); });
-    frame_.Replies().RegisterHandler(
-        Service::kAccountGet,
-        [this](std::int32_t, const Json::Value& reply) { OnAccountTreeReply(reply); });
     messages_.push_back(frame_.Messages().OnMessage(P::WM_LUMOBA_REFRESH_AVATAR,
                                                     [this](Platform::WPARAM, Platform::LPARAM) {
                                                         OnAvatarDownloaded();
@@ -83,14 +79,8 @@ void SignInSession::Install() {
     installed_ = true;
 }
 
-const Json::Value& SignInSession::AccountTree() const {
-    static const Json::Value kNone;
-    return frame_.IsLoggedIn() ? accountTree_ : kNone;
-}
-
 void SignInSession::OnSignedIn(const LoginReport& login) {
     ++generation_;
-    accountTree_ = Json::Value();
     if (login.userId <= 0) {
         g_warning(
             "sign-in: the report carries no usable user id; the account tree and "
@@ -101,13 +91,6 @@ void SignInSession::OnSignedIn(const LoginReport& login) {
     if (!router.SendRequest({}, Service::kAccountGet))
         g_warning("sign-in: account.get was not sent");
     if (!router.SendRequest({}, Service::kAvatarGet)) g_warning("sign-in: avatar.get was not sent");
-}
-
-void SignInSession::OnAccountTreeReply(const Json::Value& reply) {
-    if (!frame_.IsLoggedIn() || !reply.isObject()) return;
-    if (reply.isMember("code")) return;  // an error reply; its message box was shown
-    accountTree_ = reply;
-    g_debug("sign-in: account tree with %u groups", reply["accountGroups"].size());
 }
 
 void SignInSession::OnAvatarReply(const Json::Value& reply) {

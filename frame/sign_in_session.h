@@ -1,9 +1,9 @@
 #pragma once
 // What follows a sign-in to the service in the main window: the requests for the
-// user's account tree ("account.get") and avatar ("avatar.get"), the avatar
-// picture downloaded into the icon folder and shown in the title bar (message
-// 1286 when the file is there), the account tree kept for the account folder,
-// and the messages window opened through the home page.
+// user's account tree ("account.get", answered to the account folder) and avatar
+// ("avatar.get"), the avatar picture downloaded into the icon folder and shown in
+// the title bar (message 1286 when the file is there), and the messages window
+// opened through the home page.
 //
 // The avatar is downloaded on a thread of its own; its result is taken on the
 // window's thread by message 1286 and only when it belongs to the sign-in that
@@ -47,18 +47,13 @@ class SignInSession {
     SignInSession(const SignInSession&) = delete;
     SignInSession& operator=(const SignInSession&) = delete;
 
-    // Registers message 1286, the reply handlers of "account.get" and "avatar.get"
-    // and the frame's signedIn/openMessages hooks; the destructor takes them away.
+    // Registers message 1286, the reply handler of "avatar.get" and the frame's
+    // signedIn/openMessages hooks; the destructor takes them away.
     void Install();
-
-    // The account tree of the last "account.get" reply of this sign-in (null
-    // before one arrived, or after sign-out).
-    const Json::Value& AccountTree() const;
 
     // Handlers, public for tests.
     void OnSignedIn(const LoginReport& login);
     void OnAvatarReply(const Json::Value& reply);
-    void OnAccountTreeReply(const Json::Value& reply);
     void OpenMessages();
 
   private:
@@ -71,7 +66,6 @@ class SignInSession {
     CMainFrame& frame_;
     std::filesystem::path iconFolder_;
     TabWindow tabWindow_;
-    Json::Value accountTree_;
     // Counts sign-ins and sign-outs: a reply or download of an older one is dropped.
     std::uint64_t generation_ = 0;
     std::shared_ptr<Download> download_;

@@ -207,18 +207,6 @@ TEST_F(SignInSessionTest, AvatarOfAnEarlierSignInIsDropped) {
     EXPECT_EQ(AvatarFile(), "LUMOBA_DEAULT_AVATAR_BG.png");
 }
 
-TEST_F(SignInSessionTest, AccountTreeIsKeptForTheSignIn) {
-    EXPECT_TRUE(session_->AccountTree().isNull());
-    SignIn(R"({"userId":7,"userName":"player"})");
-    session_->OnAccountTreeReply(Parse(R"({"accountGroups":[{"title":"g"}],"children":[]})"));
-    EXPECT_EQ(session_->AccountTree()["accountGroups"].size(), 1u);
-    // An error reply leaves the tree as it was.
-    session_->OnAccountTreeReply(Parse(R"({"code":"9","message":"busy"})"));
-    EXPECT_EQ(session_->AccountTree()["accountGroups"].size(), 1u);
-    SignOut();
-    EXPECT_TRUE(session_->AccountTree().isNull());
-}
-
 TEST_F(SignInSessionTest, SessionGoesWhileADownloadRuns) {
     SignIn(R"({"userId":7,"userName":"player"})");
     session_->OnAvatarReply(AvatarReply("/slow.png"));
