@@ -338,9 +338,13 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             auto* mgr = App::Core_WebThreadMgr::GetInstance();
             if (wParam == P::kGearSet) {
                 const float rate = App::GearRateFromLParam(lParam);
-                if (mgr && mgr->SetGearRate(tabId_, rate)) gearRate_ = rate;
+                const bool applied = mgr && mgr->SetGearRate(tabId_, rate);
+                if (applied) gearRate_ = rate;
+                g_debug("tab %d gear rate %.2f %s", tabId_, rate, applied ? "set" : "refused");
             } else if (wParam == P::kGearReset) {
-                if (mgr && mgr->ResetGear(tabId_)) gearRate_ = 1.0f;
+                const bool applied = mgr && mgr->ResetGear(tabId_);
+                if (applied) gearRate_ = 1.0f;
+                g_debug("tab %d gear reset %s", tabId_, applied ? "done" : "refused");
             }
             return 0;
         }

@@ -60,6 +60,7 @@ void TabGear::SetGear(int tabId, int level, bool on, bool quiet) {
     if (!data) return;
     data->gearLevel = level;
     data->gearOn = on;
+    g_debug("tab %d gear level %d on %d%s", tabId, level, on ? 1 : 0, quiet ? " (stored)" : "");
     if (!quiet) {
         // The rate goes to the tab's own window: a tab that is not the current one
         // (1260) must not change the current tab's process.
