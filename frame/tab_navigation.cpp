@@ -93,8 +93,9 @@ void Core_MainFrame::RefreshToolbar() {
     }
     if (auto* gear = frame_.FindControl("btnGear"))
         ApplyGearLook(*gear, data->gearLevel, data->gearOn);
-    g_debug("toolbar: tab %d address \"%s\" back %d forward %d loaded %d", current, shown.c_str(),
-            data->backEnabled, data->forwardEnabled, data->loaded);
+    g_debug("toolbar: tab %d address \"%s\" back %d forward %d loaded %d gear %d on %d", current,
+            shown.c_str(), data->backEnabled, data->forwardEnabled, data->loaded, data->gearLevel,
+            data->gearOn);
 }
 
 void Core_MainFrame::ResetToolbar() {

@@ -25,7 +25,7 @@ namespace {
 // Screen positions of the restored, centred 1120 x 720 window: the gear button
 // in the address bar, and the pop-up's rows below it (30 pixels each).
 constexpr int kGearLeft = 760, kGearX = 808, kGearBottom = 117;
-constexpr int kHomeTabX = 230, kTabY = 66;
+constexpr int kHomeTabX = 230, kTab6X = 430, kTab7X = 630, kTabY = 66;
 constexpr int kPopupRowX = kGearLeft + 60;
 int PopupRowY(int level) { return kGearBottom + 2 + 1 + level * 30 + 15; }
 
@@ -118,6 +118,22 @@ TEST_F(GearTest, PopupLevelRunsTheTabsPageFastAndOtherTabsKeepRealTime) {
     ASSERT_TRUE(Logged(*box, "tab 7 title: clock "));
     EXPECT_NEAR(MeasureRate(*box, 7, 2s), 1.0, 0.1);
     Screenshot("gear_tab7_real.png");
+    // Switching tabs shows each tab's own gear.
+    for (const auto& [x, look] : {std::pair{kTab6X, "toolbar: tab 6 address"},
+                                  std::pair{kTab7X, "toolbar: tab 7 address"}}) {
+        const std::size_t before = ReadFileText(box->log()).size();
+        Click(x, kTabY);
+        const std::string want =
+            look == std::string("toolbar: tab 6 address") ? "gear 5 on 1" : "gear 0 on 1";
+        bool seen = false;
+        for (int i = 0; i < 50 && !seen; ++i, std::this_thread::sleep_for(100ms)) {
+            const std::string after = ReadFileText(box->log()).substr(before);
+            const auto at = after.find(look);
+            seen = at != std::string::npos &&
+                   after.substr(at, after.find('\n', at) - at).find(want) != std::string::npos;
+        }
+        EXPECT_TRUE(seen) << look << " ... " << want;
+    }
 
     // The canvas game in tab 7 at 8.5: its clocks at two moments two seconds apart.
     Click(kGearX, 103);
