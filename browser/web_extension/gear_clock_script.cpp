@@ -14,8 +14,8 @@ namespace {
 // change; an interval runs the ticks that fell due together (those of the last
 // 100 ms), so its count keeps up when the engine's smallest delay (4 ms for
 // nested timers) is longer than a tick.
-// CSS and script animations and media elements get the rate as playbackRate
-// (the page's own factor is kept).
+// CSS and script animations and media elements run at the page's own
+// playbackRate times the gear's; the page reads back its own.
 constexpr char kScript[] = R"JS(
 (function (firstRate) {
   'use strict';
@@ -134,23 +134,37 @@ constexpr char kScript[] = R"JS(
   hide(W, 'clearTimeout', function clearTimeout(id) { stop(id); });
   hide(W, 'clearInterval', function clearInterval(id) { stop(id); });
 
-  // The factor this script gave each animation and media element.
-  const given = new WeakMap();
-  let geared = false;
-  function gear(obj, field) {
-    const before = given.get(obj) || 1;
-    if (before === rate) return;
-    try {
-      obj[field] = obj[field] / before * rate;
-      given.set(obj, rate);
-      geared = true;
-    } catch (e) {}
+  // Animations and media elements run at their own rate (what the page set and
+  // reads back) times the gear's.
+  const ownRate = new WeakMap();
+  const rateSetters = new Map();
+  function gearRateOf(proto) {
+    const d = proto && Object.getOwnPropertyDescriptor(proto, 'playbackRate');
+    if (!d || !d.get || !d.set) return;
+    const own = (obj) => ownRate.has(obj) ? ownRate.get(obj) : d.get.call(obj);
+    Object.defineProperty(proto, 'playbackRate', {
+      configurable: true, enumerable: d.enumerable,
+      get() { return own(this); },
+      set(v) { ownRate.set(this, Number(v)); d.set.call(this, Number(v) * rate); },
+    });
+    rateSetters.set(proto, (obj) => {
+      const o = own(obj);
+      ownRate.set(obj, o);
+      try { d.set.call(obj, o * rate); } catch (e) {}
+    });
   }
+  if (W.Animation) gearRateOf(Animation.prototype);
+  if (W.HTMLMediaElement) gearRateOf(HTMLMediaElement.prototype);
+  function gear(obj) {
+    for (const [proto, set] of rateSetters) if (proto.isPrototypeOf(obj)) { set(obj); return; }
+  }
+  let geared = false;
   function gearAll() {
     const doc = W.document;
     if (!doc) return;
-    if (doc.getAnimations) for (const a of doc.getAnimations()) gear(a, 'playbackRate');
-    for (const m of doc.querySelectorAll('audio,video')) gear(m, 'playbackRate');
+    geared = true;
+    if (doc.getAnimations) for (const a of doc.getAnimations()) gear(a);
+    for (const m of doc.querySelectorAll('audio,video')) gear(m);
   }
   for (const type of ['animationstart', 'transitionrun', 'play', 'loadedmetadata'])
     W.addEventListener(type, () => { if (rate !== 1 || geared) gearAll(); }, true);
@@ -158,14 +172,14 @@ constexpr char kScript[] = R"JS(
     const realAnimate = Element.prototype.animate;
     hide(Element.prototype, 'animate', function animate(...args) {
       const a = call(realAnimate, this, args);
-      gear(a, 'playbackRate');
+      gear(a);
       return a;
     });
   }
   if (W.HTMLMediaElement) {
     const realPlay = HTMLMediaElement.prototype.play;
     hide(HTMLMediaElement.prototype, 'play', function play(...args) {
-      gear(this, 'playbackRate');
+      gear(this);
       return call(realPlay, this, args);
     });
   }

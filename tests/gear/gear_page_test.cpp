@@ -132,6 +132,54 @@ TEST_F(GearPageTest, APageLoadedLaterStartsAtTheRateAndUnhookingReturnsToRealPac
     MeasureAt(*page, 1.0, "unhooked page");
 }
 
+TEST_F(GearPageTest, AnimationsAndMediaRunAtTheirOwnRateTimesTheGears) {
+    gear.entries().doHook(1);
+    SetRate(2.5f);
+    // A CSS animation, a script animation at the page's own rate 2, and a media
+    // element; each animation's speed is read against the document timeline.
+    const char* script = R"JS(
+        if (!window.gearTest) {
+          const style = document.createElement('style');
+          style.textContent = '@keyframes spin { to { transform: rotate(360deg); } }';
+          document.head.appendChild(style);
+          const box = document.createElement('div');
+          box.style.cssText = 'width:20px;height:20px;background:red;animation:spin 100s linear';
+          document.body.appendChild(box);
+          const own = document.body.animate([{opacity: 0.5}, {opacity: 1}], 1000000);
+          own.playbackRate = 2;
+          const audio = document.createElement('audio');
+          document.body.appendChild(audio);
+          audio.playbackRate = 0.5;
+          window.gearTest = {own, audio};
+          await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+        }
+        const css = document.getAnimations().find(a => a.animationName === 'spin');
+        const {own, audio} = window.gearTest;
+        const t0 = document.timeline.currentTime, c0 = css.currentTime, o0 = own.currentTime;
+        await new Promise(r => requestAnimationFrame(function f() {
+          if (document.timeline.currentTime - t0 >= 1000) r(); else requestAnimationFrame(f);
+        }));
+        const dt = document.timeline.currentTime - t0;
+        return JSON.stringify({css: (css.currentTime - c0) / dt, own: (own.currentTime - o0) / dt,
+                               cssRate: css.playbackRate, ownRate: own.playbackRate,
+                               audioRate: audio.playbackRate});
+    )JS";
+    for (const double rate : {2.5, 1.5}) {
+        if (rate != 2.5) SetRate(static_cast<float>(rate));
+        const std::string out = page->Run(script);
+        std::istringstream in(out);
+        Json::Value v;
+        Json::CharReaderBuilder reader;
+        ASSERT_TRUE(Json::parseFromStream(reader, in, &v, nullptr)) << out;
+        EXPECT_NEAR(v["css"].asDouble() / rate, 1.0, kTolerance) << out;
+        EXPECT_NEAR(v["own"].asDouble() / (2 * rate), 1.0, kTolerance) << out;
+        // The page reads back the rates it set itself.
+        EXPECT_DOUBLE_EQ(v["cssRate"].asDouble(), 1.0) << out;
+        EXPECT_DOUBLE_EQ(v["ownRate"].asDouble(), 2.0) << out;
+        EXPECT_DOUBLE_EQ(v["audioRate"].asDouble(), 0.5) << out;
+    }
+}
+
 TEST_F(GearPageTest, APageOfAnotherProcessKeepsRealTime) {
     gear.entries().doHook(1);
     SetRate(5.0f);
