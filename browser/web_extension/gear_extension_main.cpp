@@ -4,6 +4,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ void RunIn(WebKitFrame* frame, double rate) {
 }
 
 void ApplyRate(GearState* state, double rate) {
-    if (!(rate > 0.0)) return;
+    // A rate that is not a finite number above 0 is not one the clocks can run at.
+    if (!std::isfinite(rate) || rate <= 0.0) return;
     state->rate = rate;
     state->active = true;
     auto& frames = state->frames;

@@ -45,7 +45,7 @@ class GearTest : public ::testing::Test {
                "<h1 id=c>clock</h1><script>setInterval(() => {"
                "const t = Math.round(performance.now()); document.title = 'clock ' + t;"
                "document.getElementById('c').textContent = (t / 1000).toFixed(1) + ' s';"
-               "}, 250);</script></body></html>";
+               "}, 100);</script></body></html>";
         site_ = std::make_unique<LocalSite>(site, home_.path() / "site.log");
     }
 
@@ -95,7 +95,7 @@ TEST_F(GearTest, PopupLevelRunsTheTabsPageFastAndOtherTabsKeepRealTime) {
     // A new tab (6) with the clock page: real time before the gear.
     EnterAddress(site_->url() + "clock.html");
     ASSERT_TRUE(Logged(*box, "tab 6 title: clock "));
-    EXPECT_NEAR(MeasureRate(*box, 6, 2s), 1.0, 0.1);
+    EXPECT_NEAR(MeasureRate(*box, 6, 4s), 1.0, 0.1);
 
     // The gear pop-up shows the tab's level (0) checked; the last row is 8.5.
     Click(kGearX, 103);
@@ -116,7 +116,7 @@ TEST_F(GearTest, PopupLevelRunsTheTabsPageFastAndOtherTabsKeepRealTime) {
     EnterAddress(site_->url() + "clock.html");
     ASSERT_TRUE(Logged(*box, "tab 7 registered"));
     ASSERT_TRUE(Logged(*box, "tab 7 title: clock "));
-    EXPECT_NEAR(MeasureRate(*box, 7, 2s), 1.0, 0.1);
+    EXPECT_NEAR(MeasureRate(*box, 7, 4s), 1.0, 0.1);
     Screenshot("gear_tab7_real.png");
     // Switching tabs shows each tab's own gear.
     for (const auto& [x, look] : {std::pair{kTab6X, "toolbar: tab 6 address"},
