@@ -51,6 +51,7 @@ void HiddenLoginBrowser::Load(const std::string& url, std::string script,
                               Platform::HWND replyWindow) {
     pendingScript_ = std::move(script);
     replyWindow_ = replyWindow;
+    awaitingStart_ = true;
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -67,9 +68,16 @@ void HiddenLoginBrowser::Acknowledge(bool carriedOut) {
     }
 }
 
+void HiddenLoginBrowser::OnLoadStarted() {
+    awaitingStart_ = false;
+    loadFailed_ = false;
+    loadReplaced_ = false;
+}
+
 void HiddenLoginBrowser::OnLoadFinished() {
-    if (loadReplaced_) {
-        // A newer load took over; its own end carries on with the request.
+    if (loadReplaced_ || awaitingStart_) {
+        // The end of a document from before the request (cancelled by it, or done
+        // just before its page started): the request's own page carries on.
         loadReplaced_ = false;
         loadFailed_ = false;
         return;
@@ -111,16 +119,21 @@ void HiddenLoginBrowser::OnWebProcessGone() {
     g_message("hidden login browser: its web process ended");
     loadReplaced_ = false;
     loadFailed_ = false;
+    awaitingStart_ = false;
     if (pendingScript_.empty() && !replyWindow_) return;
     pendingScript_.clear();
     Acknowledge(false);
 }
 
 void HiddenLoginBrowser::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event != WEBKIT_LOAD_FINISHED) return;
+    if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
     auto* browser = static_cast<HiddenLoginBrowser*>(self);
-    UI::GuardCallback("HiddenLoginBrowser::load_changed_cb",
-                      [browser] { browser->OnLoadFinished(); });
+    UI::GuardCallback("HiddenLoginBrowser::load_changed_cb", [browser, event] {
+        if (event == WEBKIT_LOAD_STARTED)
+            browser->OnLoadStarted();
+        else
+            browser->OnLoadFinished();
+    });
 }
 
 gboolean HiddenLoginBrowser::load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,

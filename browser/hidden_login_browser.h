@@ -37,6 +37,7 @@ class HiddenLoginBrowser {
     bool HasPendingScript() const { return !pendingScript_.empty(); }
 
   private:
+    void OnLoadStarted();
     void OnLoadFinished();
     void OnLoadFailed(const GError* error);
     void OnWebProcessGone();
@@ -54,8 +55,9 @@ class HiddenLoginBrowser {
     WebKitWebView* view_ = nullptr;
     std::string pendingScript_;
     Platform::HWND replyWindow_ = 0;
-    bool loadFailed_ = false;    // the current load failed; its end only acknowledges
-    bool loadReplaced_ = false;  // the current load was cancelled by a newer one
+    bool awaitingStart_ = false;  // a request's page was asked for and has not started
+    bool loadFailed_ = false;     // the current load failed; its end only acknowledges
+    bool loadReplaced_ = false;   // the current load was cancelled by a newer one
 };
 
 }  // namespace Lumoba::Web

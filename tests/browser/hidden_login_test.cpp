@@ -237,6 +237,13 @@ TEST_F(HiddenLoginTest, WrongPasswordReportsLoginInError) {
     EXPECT_TRUE(Copies(frame_, P::CD_LOGIN_SUCCESS).empty());
     EXPECT_EQ(Acks(dialog_), std::vector<Platform::LPARAM>{1});
     EXPECT_FALSE(HasSessionCookie());
+
+    // Asked again at once, while the answer page may still be finishing: the new
+    // request's script waits for its own page.
+    dialog_.received.clear();
+    Send(home, P::CD_WEB_LOGIN, LoginJson(kUser, kPassword, dialog_.hwnd()));
+    ASSERT_TRUE(WaitCopy(P::CD_LOGIN_SUCCESS)) << "no LoginInSuccess after a failed sign-in";
+    EXPECT_EQ(Acks(dialog_), std::vector<Platform::LPARAM>{1});
 }
 
 TEST_F(HiddenLoginTest, MalformedRequestsAreIgnoredAndTheNextOneWorks) {
