@@ -301,6 +301,31 @@ TEST_F(HiddenLoginTest, IncompleteRememberedPairDoesNotSignIn) {
     EXPECT_TRUE(Copies(frame_, P::CD_LOGIN_SUCCESS).empty());
 }
 
+TEST_F(HiddenLoginTest, EndedWebProcessAnswersTheWaitingDialogAndTheNextRequestWorks) {
+    auto* home = OpenHome();
+    ASSERT_NE(home, nullptr);
+    Send(home, P::CD_WEB_LOGIN, LoginJson(kUser, kPassword, dialog_.hwnd()));
+    ASSERT_TRUE(WaitCopy(P::CD_LOGIN_SUCCESS));
+    ASSERT_TRUE(SpinUntil([&] { return !Acks(frame_).empty(); }, kWaitMs));
+
+    // A request whose page process ends before it is carried out: the dialog is
+    // told it was not (instead of waiting for nothing).
+    dialog_.received.clear();
+    frame_.received.clear();
+    home->hiddenLogin()->Load(Service::ServiceUrl("/static/pages/client/logout.htm"), kLogoutScript,
+                              dialog_.hwnd());
+    webkit_web_view_terminate_web_process(home->hiddenLogin()->view());
+    ASSERT_TRUE(SpinUntil([&] { return !Acks(dialog_).empty(); }, kWaitMs));
+    EXPECT_EQ(Acks(dialog_), std::vector<Platform::LPARAM>{0});
+    EXPECT_FALSE(home->hiddenLogin()->HasPendingScript());
+
+    // The engine starts a new page process for the next request.
+    dialog_.received.clear();
+    Send(home, P::CD_WEB_LOGOUT, LogoutJson(dialog_.hwnd()));
+    ASSERT_TRUE(WaitCopy(P::CD_LOGOUT)) << "no LoginOut after the page process ended";
+    EXPECT_EQ(Acks(dialog_), std::vector<Platform::LPARAM>{1});
+}
+
 TEST_F(HiddenLoginTest, RequestThatCannotRunInTheServicePageIsNotCarriedOut) {
     auto* home = OpenHome();
     ASSERT_NE(home, nullptr);
