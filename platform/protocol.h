@@ -41,6 +41,7 @@ inline constexpr UINT WM_LUMOBA_LOGIN_WAIT_DONE = 0x507;    // 1287: to the logi
 inline constexpr UINT WM_LUMOBA_OPEN_TEXT_ADDRESS = 0x50A;  // 1290: wParam pointer to UTF-16 text (same process only)
 inline constexpr UINT WM_LUMOBA_CLEAR_CACHE = 0x50B;        // 1291: clear the cache
 inline constexpr UINT WM_LUMOBA_NOP = 0x512;                // 1298: handled, nothing else
+inline constexpr UINT WM_LUMOBA_LOGIN_REQUEST_DONE = 0x513;  // 1299: login request acknowledged, lParam 1 done / 0 not
 
 // wParam values of WM_LUMOBA_ACCOUNT_COMMAND (1256). The bridge sends the first
 // four; the account commands of the frame use the 1048..1055 range.
