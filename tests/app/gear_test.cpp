@@ -1,9 +1,12 @@
 // The speed gear of a browser process: the rate encoding of 0x4DA, loading the
 // gear library, and SetGearRate / ResetGear with their notices to the frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -130,6 +133,17 @@ TEST_F(GearTest, WithoutTheLibraryOrAnEntryPointTheGearDoesNothing) {
     mgr.UseGearLibrary(GearLibrary::FromEntryPoints({[](HWND) {}, nullptr, [](float) {}}));
     EXPECT_EQ(mgr.ResetGear(6), 0);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST(GearLibraryTest, ABrokenLibraryIsNotLoaded) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("lumoba-gear-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Tachy.so") << "not a shared object";
+    const GearLibrary broken = GearLibrary::Load(folder / "Tachy.so");
+    EXPECT_FALSE(broken.loaded());
+    EXPECT_FALSE(broken.entries().doHook);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(GearLibraryTest, TheSharedObjectsEntryPointsAreCalledByName) {
