@@ -17,6 +17,7 @@
 //   tabs.Install();           // registers the tab messages, sets its hooks
 //   frame.ShowWindow();       // "windowinit" starts the home tab
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,10 @@ class Core_MainFrame {
     // started. False when the start failed (the button stays, without a page).
     bool AddLeftTab(const std::string& url, bool launch = true);
     bool AddRightTab(const std::string& url, bool launch = true);
+    // An account's page ("url" of `credentials`) in a new tab of the left strip,
+    // its process given "userName", "password", "pageUserId" and "pagePasswordId"
+    // through the private credential channel. False when it did not start.
+    bool AddAccountTab(std::map<std::string, std::string> credentials);
     // An internal page's button (ids 2..4) in the left strip; false when it exists.
     bool OpenInternalTab(int id);
     // The zone button at position 1 of the left strip, only while signed in.
