@@ -175,11 +175,7 @@ void AccountFolderPanel::Inserted(std::size_t position, const AccountEntry& entr
     if (!accountList_->AddAt(std::move(row), static_cast<int>(position))) return;
     rows_[entry.tag] = element;
     searchText_[entry.tag] = SearchTextOf(entry);
-    if (!filter_.empty() || (roaming_ && !(actions_.signedIn && actions_.signedIn()))) {
-        UpdateVisibility();
-    } else if (!group) {
-        element->SetVisible(!collapsed_.count(entry.title));
-    }
+    UpdateGroupVisibility(entry);
 }
 
 void AccountFolderPanel::Removed(int tag) {
@@ -212,7 +208,7 @@ void AccountFolderPanel::Refreshed(const AccountEntry& entry) {
         group ? std::string() : SiteIconFile(iconFolder_, StringMember(entry.record, "url")));
     searchText_[entry.tag] = SearchTextOf(entry);
     if (group) element->SetExpanded(!collapsed_.count(entry.title));
-    UpdateVisibility();
+    UpdateGroupVisibility(entry);
 }
 
 // ---- what is shown ----------------------------------------------------------------
@@ -223,25 +219,45 @@ bool AccountFolderPanel::Matches(int tag) const {
 }
 
 void AccountFolderPanel::UpdateVisibility() {
-    const bool empty = roaming_ && !(actions_.signedIn && actions_.signedIn());
     const auto& entries = model_.Entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].kind != EntryKind::Group) continue;
-        CFolderElement* group = Element(entries[i].tag);
-        const bool expanded = !collapsed_.count(entries[i].title);
-        const bool groupMatches = filter_.empty() || Matches(entries[i].tag);
-        bool anyAccount = false;
-        std::size_t j = i + 1;
-        for (; j < entries.size() && entries[j].kind == EntryKind::Account; ++j) {
-            const bool matches = groupMatches || Matches(entries[j].tag);
-            anyAccount = anyAccount || matches;
-            // A search shows what it found, even in a collapsed group.
-            const bool show = !empty && matches && (expanded || !filter_.empty());
-            if (CFolderElement* row = Element(entries[j].tag)) row->SetVisible(show);
-        }
-        if (group) group->SetVisible(!empty && (groupMatches || anyAccount));
-        i = j - 1;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].kind == EntryKind::Group) i = UpdateGroupAt(i) - 1;
+}
+
+void AccountFolderPanel::UpdateGroupVisibility(const AccountEntry& entry) {
+    const auto& entries = model_.Entries();
+    // The entry is normally the model's own: its group is the nearest group
+    // entry before it (two groups may even share a title).
+    const AccountEntry* at = &entry;
+    if (entries.empty() || at < entries.data() || at >= entries.data() + entries.size())
+        at = model_.FindGroup(entry.title);
+    if (!at) return;
+    std::size_t index = static_cast<std::size_t>(at - entries.data());
+    while (index > 0 && entries[index].kind != EntryKind::Group) --index;
+    if (entries[index].kind == EntryKind::Group) UpdateGroupAt(index);
+}
+
+std::size_t AccountFolderPanel::UpdateGroupAt(std::size_t index) {
+    const auto& entries = model_.Entries();
+    const bool empty = roaming_ && !(actions_.signedIn && actions_.signedIn());
+    const AccountEntry& group = entries[index];
+    const bool expanded = !collapsed_.count(group.title);
+    const bool groupMatches = filter_.empty() || Matches(group.tag);
+    bool anyAccount = false;
+    std::size_t j = index + 1;
+    for (; j < entries.size() && entries[j].kind == EntryKind::Account; ++j) {
+        const bool matches = groupMatches || Matches(entries[j].tag);
+        anyAccount = anyAccount || matches;
+        // A search shows what it found, even in a collapsed group.
+        ShowRow(entries[j].tag, !empty && matches && (expanded || !filter_.empty()));
     }
+    ShowRow(group.tag, !empty && (groupMatches || anyAccount));
+    return j;
+}
+
+void AccountFolderPanel::ShowRow(int tag, bool show) {
+    CFolderElement* row = Element(tag);
+    if (row && row->IsOwnVisible() != show) row->SetVisible(show);
 }
 
 void AccountFolderPanel::UpdateLoginPrompt() {

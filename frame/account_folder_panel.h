@@ -110,6 +110,11 @@ class AccountFolderPanel : public Accounts::IAccountListView {
     // over (the action may remove the row that sent it).
     void Defer(std::function<void()> action);
     void UpdateVisibility();
+    // The rows of the group of `entry` (a group or one of its accounts), or of
+    // the group entry at `index` (returns the index behind its accounts).
+    void UpdateGroupVisibility(const Accounts::AccountEntry& entry);
+    std::size_t UpdateGroupAt(std::size_t index);
+    void ShowRow(int tag, bool show);
     void UpdateLoginPrompt();
     std::string SearchTextOf(const Accounts::AccountEntry& entry) const;
     bool Matches(int tag) const;
