@@ -179,7 +179,10 @@ bool Core_MainFrame::AddAccountTab(std::map<std::string, std::string> credential
     CMyTab* tab = strips_.AddOrdinaryButton(false);
     const int id = tab->GetTabId();
     table_.ExpectRegistration(id, credentials["url"]);
-    if (!App::StartBrowserProcess(id, frame_.GetHwnd(), std::move(credentials))) {
+    const bool started =
+        startAccount_ ? startAccount_(id, frame_.GetHwnd(), std::move(credentials))
+                      : App::StartBrowserProcess(id, frame_.GetHwnd(), std::move(credentials));
+    if (!started) {
         g_warning("tab %d: the account's browser process did not start", id);
         return false;
     }
