@@ -164,8 +164,14 @@ void AccountFolderPanel::Cleared() {
 
 void AccountFolderPanel::Inserted(std::size_t position, const AccountEntry& entry) {
     const bool group = entry.kind == EntryKind::Group;
-    std::unique_ptr<CFolderElement> row =
-        builder_.Make(group ? FolderElementKind::AccountGroup : FolderElementKind::Account);
+    std::unique_ptr<CFolderElement> row;
+    try {
+        row = builder_.Make(group ? FolderElementKind::AccountGroup : FolderElementKind::Account);
+    } catch (const UI::LayoutError& e) {
+        // The entry stays in the model (and the local copy); only its row is missing.
+        g_warning("account folder: no row for entry %d: %s", entry.tag, e.what());
+        return;
+    }
     row->SetTag(static_cast<std::uintptr_t>(entry.tag));
     row->UpdateData(
         entry.record,

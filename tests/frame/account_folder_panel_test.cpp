@@ -144,6 +144,36 @@ TEST_F(AccountFolderPanelTest, RowsFollowTheModel) {
     EXPECT_EQ(Panel().AccountList().GetCount(), 8);
 }
 
+TEST_F(AccountFolderPanelTest, FourRowLayoutsWithTheirSubControls) {
+    struct Case {
+        FolderElementKind kind;
+        const char* className;
+        std::vector<const char*> tools;
+    };
+    const std::vector<Case> cases = {
+        {FolderElementKind::AccountGroup,
+         "AccountGroupElement",
+         {"addGroup", "editGroup", "deleteGroup"}},
+        {FolderElementKind::Account, "AccountElement", {"editItem", "moveItem", "deleteItem"}},
+        {FolderElementKind::FavoritesGroup, "FavoritesGroupElement", {"editGroup", "deleteGroup"}},
+        {FolderElementKind::Favorites, "FavoritesElement", {"deleteItem"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.className);
+        std::unique_ptr<CFolderElement> row = Panel().Builder().Make(c.kind);
+        EXPECT_EQ(row->GetClass(), c.className);
+        for (const char* sub : {"icon", "title", "tool"})
+            EXPECT_NE(UI::WindowImplBase::FindSubControl(row.get(), sub), nullptr) << sub;
+        for (const char* tool : c.tools)
+            EXPECT_NE(UI::WindowImplBase::FindSubControl(row.get(), tool), nullptr) << tool;
+        row->UpdateData(*Platform::ParseJson(R"({"title":"T"})"));
+        EXPECT_EQ(UI::WindowImplBase::FindSubControl(row.get(), "title")->GetText(), "T");
+        row->UpdateData(*Platform::ParseJson(R"({"title":5})"));  // not a string: no title
+        EXPECT_EQ(UI::WindowImplBase::FindSubControl(row.get(), "title")->GetText(), "");
+    }
+    EXPECT_EQ(AccountsBuilderCallBack("Label"), nullptr);
+}
+
 TEST_F(AccountFolderPanelTest, GroupClickCollapsesAndExpands) {
     CFolderElement* group = Panel().Element(TagOf("三国"));
     ASSERT_NE(group, nullptr);
@@ -320,6 +350,43 @@ TEST_F(AccountFolderPanelTest, ShowingThePanelAndTheViewOptions) {
     frame_->SendNotify(frame_->FindControl("accountFolderCloseBtn"), UI::NotifyType::kClick);
     EXPECT_FALSE(layout.IsOwnVisible());
     EXPECT_FALSE(box.IsSelected());
+}
+
+TEST_F(AccountFolderPanelTest, SiteIconsFromTheIconStore) {
+    // The page icon step keeps a site's root icon under the SHA-1 of its address.
+    const std::filesystem::path icons = File().parent_path() / "icon";
+    std::filesystem::create_directories(icons);
+    auto stored = [&](const char* iconAddress) {
+        g_autofree char* sha = g_compute_checksum_for_string(G_CHECKSUM_SHA1, iconAddress, -1);
+        const auto file = icons / (std::string(sha) + ".ico");
+        std::filesystem::copy_file(LUMOBA_SOURCE_DIR "/skin/MAIN_ICON.ico", file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return file.string();
+    };
+    const std::string dragon = stored("http://dragon.example/favicon.ico");
+    const std::string port = stored("https://a.example:8443/favicon.ico");
+    const std::string bare = stored("http://game.example/favicon.ico");
+    struct Case {
+        const char* url;
+        std::string expected;
+    };
+    for (const Case& c : {Case{"http://dragon.example/login?x=1", dragon},
+                          Case{"https://a.example:8443/play", port},
+                          Case{"game.example/play", bare}, Case{"http://other.example/", ""},
+                          Case{"ftp://dragon.example/", ""}, Case{"", ""}, Case{"http://", ""}}) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(SiteIconFile(icons, c.url), c.expected);
+    }
+    // Rows show the stored icon, others the default one.
+    Model().RebuildAccountList(*Platform::ParseJson(kTree));
+    auto icon = [&](const char* title) {
+        return dynamic_cast<UI::Icon*>(
+                   UI::WindowImplBase::FindSubControl(Panel().Element(TagOf(title)), "icon"))
+            ->GetIconFile();
+    };
+    EXPECT_EQ(icon("Dragon Realm"), dragon);
+    EXPECT_EQ(icon("Green Acres"), "");
+    std::filesystem::remove_all(icons);
 }
 
 TEST_F(AccountFolderPanelTest, Screenshot) {
