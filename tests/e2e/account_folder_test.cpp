@@ -40,7 +40,7 @@ TEST(AccountFolderEndToEnd, SavedAccountOpensItsSiteWithoutThePasswordOnACommand
 
     Process box({LumobaBoxPath().string()}, home.path() / "box.log",
                 {{"LUMOBA_SERVICE_URL", service.url()}, {"G_MESSAGES_DEBUG", "all"}});
-    ASSERT_TRUE(WaitForText(box.log(), "tab 0 registered", 30s));
+    ASSERT_TRUE(WaitForText(box.log(), "tab 0 placed at", 30s));
     std::this_thread::sleep_for(1s);
     Xdo("mousemove " + std::to_string(kAccountBoxX) + " " + std::to_string(kToolbarY) + " click 1");
     std::this_thread::sleep_for(1s);
