@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
-#include "app/browser_process_launcher.h"
+#include <map>
+#include <string>
+
 #include "frame/core_main_frame.h"
 #include "frame/main_frame.h"
 #include "platform/payload_text.h"
