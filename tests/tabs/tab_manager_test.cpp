@@ -1053,14 +1053,14 @@ TEST_F(TabManagerTest, ReportsAboutATabAreBelievedOnlyFromThatTabsProcesses) {
 TEST_F(TabManagerTest, AccountTabGetsItsCredentialsAndRegisters) {
     Open();
     std::vector<std::pair<int, std::map<std::string, std::string>>> accountStarts;
-    tabs_->SetAccountStarter([&](int id, Platform::HWND frame,
-                                 std::map<std::string, std::string> credentials) {
-        accountStarts.push_back({id, credentials});
-        auto window = std::make_unique<FakeWebWindow>();
-        Register(frame, window->hwnd(), id, 1);
-        windows_[id].push_back(std::move(window));
-        return true;
-    });
+    tabs_->SetAccountStarter(
+        [&](int id, Platform::HWND frame, std::map<std::string, std::string> credentials) {
+            accountStarts.push_back({id, credentials});
+            auto window = std::make_unique<FakeWebWindow>();
+            Register(frame, window->hwnd(), id, 1);
+            windows_[id].push_back(std::move(window));
+            return true;
+        });
     const int id = tabs_->PeekNextOrdinaryId();
     ASSERT_TRUE(tabs_->AddAccountTab({{"url", "http://game.example/login"},
                                       {"userName", "knight"},
@@ -1078,8 +1078,7 @@ TEST_F(TabManagerTest, AccountTabGetsItsCredentialsAndRegisters) {
     EXPECT_TRUE(starts_.size() == 1u);  // no ordinary start: the credentials need their own
 
     // A start that fails leaves the button without a page, as an ordinary one does.
-    tabs_->SetAccountStarter([](int, Platform::HWND, std::map<std::string, std::string>) {
-        return false;
-    });
+    tabs_->SetAccountStarter(
+        [](int, Platform::HWND, std::map<std::string, std::string>) { return false; });
     EXPECT_FALSE(tabs_->AddAccountTab({{"url", "http://game.example/"}}));
 }
