@@ -77,8 +77,13 @@ gboolean drawn_cb(GtkWidget*, cairo_t*, gpointer flag) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    char tmpl[] = "/tmp/lumoba-panel-bench-XXXXXX";
-    const std::filesystem::path root = mkdtemp(tmpl);
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "lumoba-panel-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path root = tmpl;
     g_setenv("XDG_DATA_HOME", (root / "data").c_str(), TRUE);
     g_setenv("XDG_CONFIG_HOME", (root / "config").c_str(), TRUE);
     if (!gtk_init_check(&argc, &argv)) {
