@@ -2,6 +2,10 @@
 
 #include <glib.h>
 
+#include <map>
+#include <string>
+
+#include "frame/core_main_frame.h"
 #include "frame/main_frame.h"
 #include "platform/payload_text.h"
 #include "platform/protocol.h"
@@ -21,13 +25,44 @@ AccountFolder::AccountFolder(CMainFrame& frame, std::filesystem::path file)
 }
 
 AccountFolder::~AccountFolder() {
+    model_.SetView(nullptr);
+    panel_.reset();
     if (!installed_) return;
     frame_.Hooks().accountsSignedOut = nullptr;
     for (int index : {Service::kAccountGet, Service::kAccountSave, Service::kAccountGroupSave})
         frame_.Replies().RegisterHandler(index, nullptr);
 }
 
-void AccountFolder::Install() {
+namespace {
+
+// An account's page in a new tab of the left strip; the credentials reach its
+// browser process through the private channel, never its command line.
+bool OpenAccountTab(const Json::Value& record) {
+    Core_MainFrame* tabs = Core_MainFrame::Instance();
+    if (!tabs) return false;
+    std::map<std::string, std::string> credentials;
+    for (const char* key : {"url", "userName", "password", "pageUserId", "pagePasswordId"}) {
+        const Json::Value& v = record[key];
+        credentials[key] = v.isString() ? v.asString() : std::string();
+    }
+    return tabs->AddAccountTab(std::move(credentials));
+}
+
+}  // namespace
+
+void AccountFolder::Install(AccountPanelActions actions) {
+    if (frame_.IsCreated()) {
+        if (!actions.openAccount) actions.openAccount = OpenAccountTab;
+        if (!actions.showLogin)
+            actions.showLogin = [this] {
+                frame_.HandleCustomMessage(Protocol::WM_LUMOBA_SHOW_LOGIN, 0, 0);
+            };
+        if (!actions.signedIn) actions.signedIn = [this] { return frame_.IsLoggedIn(); };
+        panel_ = std::make_unique<AccountFolderPanel>(frame_, frame_.GetHwnd(), model_,
+                                                      model_.File().parent_path() / "icon",
+                                                      std::move(actions));
+        model_.SetView(panel_.get());
+    }
     model_.LoadAccountList();
     messages_.push_back(frame_.Messages().OnPageCommand(
         P::CD_ACCOUNT_CHANGE, [this](std::uint64_t dwData, std::string_view payload) {

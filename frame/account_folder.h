@@ -3,13 +3,17 @@
 // loaded from the local copy at start, fed by the change requests of the dialogs
 // and prompts (copy-data 1033), by the service's account tree after sign-in and
 // by the replies to saves, and sending every change through the frame's router
-// client (which drops them while nobody is signed in, so they stay local).
+// client (which drops them while nobody is signed in, so they stay local). The
+// panel of the main window (account_folder_panel.h) shows the model; its rows
+// find a site's icon in the "icon" folder beside the local copy.
 //
 //   AccountFolder folder(frame, dataFolder / "accounts.xml");
 //   folder.Install();
 #include <filesystem>
+#include <memory>
 
 #include "accounts/account_model.h"
+#include "frame/account_folder_panel.h"
 #include "frame/message_receiver.h"
 
 namespace Lumoba::Frame {
@@ -23,15 +27,20 @@ class AccountFolder {
     AccountFolder(const AccountFolder&) = delete;
     AccountFolder& operator=(const AccountFolder&) = delete;
 
-    // Loads the local copy, registers copy-data 1033 and the replies of
-    // "account.get" and the saves, and the frame's sign-out hook for the accounts.
-    void Install();
+    // Makes the panel (when the frame's window exists), loads the local copy,
+    // registers copy-data 1033 and the replies of "account.get" and the saves, and
+    // the frame's sign-out hook for the accounts. `actions` replaces the panel's
+    // defaults where set (tests answer its questions this way).
+    void Install(AccountPanelActions actions = {});
 
     Accounts::AccountModel& Model() { return model_; }
+    // The panel, or nullptr before Install or without a window.
+    AccountFolderPanel* Panel() { return panel_.get(); }
 
   private:
     CMainFrame& frame_;
     Accounts::AccountModel model_;
+    std::unique_ptr<AccountFolderPanel> panel_;
     bool installed_ = false;
     MessageRegistrations messages_;
 };

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "app/browser_process_launcher.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/tab_sender_rule.h"
@@ -168,6 +169,22 @@ bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch) {
             g_warning("tab %d: its browser process did not start", id);
             return false;
         }
+    }
+    ResetToolbar();
+    tab->SetActive(true);
+    return true;
+}
+
+bool Core_MainFrame::AddAccountTab(std::map<std::string, std::string> credentials) {
+    CMyTab* tab = strips_.AddOrdinaryButton(false);
+    const int id = tab->GetTabId();
+    table_.ExpectRegistration(id, credentials["url"]);
+    const bool started =
+        startAccount_ ? startAccount_(id, frame_.GetHwnd(), std::move(credentials))
+                      : App::StartBrowserProcess(id, frame_.GetHwnd(), std::move(credentials));
+    if (!started) {
+        g_warning("tab %d: the account's browser process did not start", id);
+        return false;
     }
     ResetToolbar();
     tab->SetActive(true);

@@ -17,6 +17,7 @@
 //   tabs.Install();           // registers the tab messages, sets its hooks
 //   frame.ShowWindow();       // "windowinit" starts the home tab
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,14 @@ class Core_MainFrame {
     // started. False when the start failed (the button stays, without a page).
     bool AddLeftTab(const std::string& url, bool launch = true);
     bool AddRightTab(const std::string& url, bool launch = true);
+    // An account's page ("url" of `credentials`) in a new tab of the left strip,
+    // its process given "userName", "password", "pageUserId" and "pagePasswordId"
+    // through the private credential channel. False when it did not start.
+    bool AddAccountTab(std::map<std::string, std::string> credentials);
+    // Starts an account tab's process (by default App::StartBrowserProcess).
+    using AccountStarter =
+        std::function<bool(int tabId, HWND frame, std::map<std::string, std::string> credentials)>;
+    void SetAccountStarter(AccountStarter start) { startAccount_ = std::move(start); }
     // An internal page's button (ids 2..4) in the left strip; false when it exists.
     bool OpenInternalTab(int id);
     // The zone button at position 1 of the left strip, only while signed in.
@@ -196,6 +205,7 @@ class Core_MainFrame {
 
     CMainFrame& frame_;
     ProcessStarter start_;
+    AccountStarter startAccount_;
 
     TabTable table_;
     TabStrips strips_;  // after table_, which it looks at

@@ -48,7 +48,9 @@ bool Container::AddAt(std::unique_ptr<Control> c, int index) {
     items_.insert(items_.begin() + index, std::move(c));
     added->SetManager(GetManager(), this);
     if (GetManager()) added->DoInit();
-    ApplyChildVisibility();
+    // Only the new child's visibility can change (the others' did not), which
+    // keeps filling a long list linear.
+    added->SetInternVisible(IsVisible());
     NeedUpdate();
     return true;
 }

@@ -231,7 +231,11 @@ void WindowImplBase::RequestClose() {
 }
 
 void WindowImplBase::DestroyNow() {
-    if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+    if (!window_) return;
+    // The focus leaves the window's entries first: taken out while the window is
+    // being destroyed, an entry would stay its focus widget after it is freed.
+    gtk_window_set_focus(window_, nullptr);
+    gtk_widget_destroy(GTK_WIDGET(window_));
 }
 
 void WindowImplBase::destroy_cb(GtkWidget*, gpointer self) {

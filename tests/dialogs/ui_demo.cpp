@@ -1,5 +1,6 @@
 // Shows one skinned window so it can be looked at (and screenshotted):
-//   ui_demo main|main-max|msgbox|prompt|exit|about|status|fullscreen|poptab
+//   ui_demo main|main-max|msgbox|prompt|exit|about|status|fullscreen|poptab|
+//           addgroup|editaccount|editgroup|moveaccount
 // The main window's custom classes are stood in for by plain controls.
 #include <gtk/gtk.h>
 
@@ -7,8 +8,11 @@
 #include <string>
 
 #include "dialogs/c_about_dlg.h"
+#include "dialogs/c_add_group.h"
+#include "dialogs/c_edit_account.h"
 #include "dialogs/c_exit_prompt_dlg.h"
 #include "dialogs/c_fullscreen_prompt.h"
+#include "dialogs/c_move_account.h"
 #include "dialogs/c_pop_tab_menu.h"
 #include "dialogs/c_prompt_dlg.h"
 #include "dialogs/c_status_text_dlg.h"
@@ -130,6 +134,20 @@ int main(int argc, char** argv) {
                 s.SetProgress(50, 200);
             } else if (w == "fullscreen") {
                 Dialog::CFullscreenPrompt::Instance(o).ShowPrompt();
+            } else if (w == "addgroup") {
+                Dialog::CAddGroup dlg(o, 0);
+                dlg.CenterWindow();
+                dlg.ShowModal();
+            } else if (w == "editaccount" || w == "editgroup") {
+                const bool group = w == "editgroup";
+                Dialog::CEditAccount dlg(
+                    o, 0, 3, group ? Dialog::EditTarget::Group : Dialog::EditTarget::Account,
+                    {group ? "三国" : "赵云 主号", "zhaoyun", "secret"});
+                dlg.CenterWindow();
+                dlg.ShowModal();
+            } else if (w == "moveaccount") {
+                Dialog::CMoveAccount::Open(o, 0, 3, {"最近添加帐号", "未分组帐号", "三国", "Farm"},
+                                           {500, 300});
             } else if (w == "poptab") {
                 auto* tab = new UI::Control;
                 tab->SetTag(7);

@@ -1049,3 +1049,36 @@ TEST_F(TabManagerTest, ReportsAboutATabAreBelievedOnlyFromThatTabsProcesses) {
 }
 
 }  // namespace
+
+TEST_F(TabManagerTest, AccountTabGetsItsCredentialsAndRegisters) {
+    Open();
+    std::vector<std::pair<int, std::map<std::string, std::string>>> accountStarts;
+    tabs_->SetAccountStarter(
+        [&](int id, Platform::HWND frame, std::map<std::string, std::string> credentials) {
+            accountStarts.push_back({id, credentials});
+            auto window = std::make_unique<FakeWebWindow>();
+            Register(frame, window->hwnd(), id, 1);
+            windows_[id].push_back(std::move(window));
+            return true;
+        });
+    const int id = tabs_->PeekNextOrdinaryId();
+    ASSERT_TRUE(tabs_->AddAccountTab({{"url", "http://game.example/login"},
+                                      {"userName", "knight"},
+                                      {"password", "secret"},
+                                      {"pageUserId", "u"},
+                                      {"pagePasswordId", "p"}}));
+    ASSERT_EQ(accountStarts.size(), 1u);
+    EXPECT_EQ(accountStarts[0].first, id);
+    EXPECT_EQ(accountStarts[0].second.at("userName"), "knight");
+    EXPECT_EQ(accountStarts[0].second.at("password"), "secret");
+    EXPECT_EQ(accountStarts[0].second.at("pagePasswordId"), "p");
+    EXPECT_TRUE(RunUntil([&] { return tabs_->IsRegistered(id); }));
+    EXPECT_EQ(tabs_->StripIds(false), std::vector<int>({0, id}));
+    EXPECT_EQ(tabs_->CurrentTab(), id);
+    EXPECT_TRUE(starts_.size() == 1u);  // no ordinary start: the credentials need their own
+
+    // A start that fails leaves the button without a page, as an ordinary one does.
+    tabs_->SetAccountStarter(
+        [](int, Platform::HWND, std::map<std::string, std::string>) { return false; });
+    EXPECT_FALSE(tabs_->AddAccountTab({{"url", "http://game.example/"}}));
+}

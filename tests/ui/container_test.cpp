@@ -107,3 +107,24 @@ TEST(ContainerTest, RefusedAdditionsLeaveOwnershipClear) {
     EXPECT_EQ(byPointer->GetParent(), nullptr);
     std::unique_ptr<Probe> caller(byPointer);
 }
+
+TEST(ContainerTest, AddedChildrenFollowTheContainersVisibility) {
+    Container outer;
+    auto* inner = new Container;
+    ASSERT_TRUE(outer.Add(inner));
+    auto* shown = new Control;
+    ASSERT_TRUE(inner->Add(shown));
+    outer.SetVisible(false);
+    auto* added = new Control;
+    auto* hiddenOwn = new Control;
+    hiddenOwn->SetVisible(false);
+    ASSERT_TRUE(inner->AddAt(added, 0));
+    ASSERT_TRUE(inner->Add(hiddenOwn));
+    EXPECT_FALSE(added->IsVisible());  // in a hidden container
+    EXPECT_TRUE(added->IsOwnVisible());
+    EXPECT_FALSE(shown->IsVisible());
+    outer.SetVisible(true);
+    EXPECT_TRUE(added->IsVisible());
+    EXPECT_TRUE(shown->IsVisible());
+    EXPECT_FALSE(hiddenOwn->IsVisible());  // its own state is kept
+}
