@@ -24,7 +24,8 @@ constexpr const char* kSeedInsert = "INSERT INTO tb_url VALUES(?, ?, ?, ?, ?)";
 constexpr const char* kCountUrl = "SELECT COUNT(*) FROM tb_url WHERE url=?";
 constexpr const char* kVisitInsert =
     "INSERT INTO tb_url(url, domain, path, title, fragment) VALUES(?, ?, ?, ?, ?)";
-constexpr const char* kDelete = "DELETE FROM tb_url WHERE url=? AND title=?";
+// A row without a title is listed with an empty one and is deleted with it.
+constexpr const char* kDelete = "DELETE FROM tb_url WHERE url=? AND coalesce(title,'')=?";
 // The ranking statement. The text is bound five times, so a quote in it is
 // data; "%" and "_" in it still act as LIKE wildcards. Rows equal on every
 // ranking key come in url order, so the answer is the same on every run.

@@ -50,36 +50,42 @@ TEST_F(SuggestionIndexTest, UnusualRowsRankAsInTheDatabase) {
     }
     UrlHistory history(Db());
     history.Initialise();
-    ExpectSameAnswers(history, {"",
-                                "/",
-                                "h",
-                                "http",
-                                "PATH",
-                                "path",
-                                "/Path",
-                                "Upper.Example",
-                                "upper.example",
-                                "null",
-                                "null.example",
-                                "游",
-                                "/游戏",
-                                "例子.example",
-                                "\xFF",
-                                "\x80",
-                                "%",
-                                "_",
-                                "%%",
-                                "_%_",
-                                "e%e",
-                                "ÄÖ",
-                                "http://null.example/",
-                                "lumoba",
-                                "lumoba://id",
-                                "ID",
-                                "'",
-                                "\\",
-                                "[a-z]",
-                                "*"});
+    const std::vector<std::string> texts = {"",
+                                            "/",
+                                            "h",
+                                            "http",
+                                            "PATH",
+                                            "path",
+                                            "/Path",
+                                            "Upper.Example",
+                                            "upper.example",
+                                            "null",
+                                            "null.example",
+                                            "游",
+                                            "/游戏",
+                                            "例子.example",
+                                            "\xFF",
+                                            "\x80",
+                                            "%",
+                                            "_",
+                                            "%%",
+                                            "_%_",
+                                            "e%e",
+                                            "ÄÖ",
+                                            "http://null.example/",
+                                            "lumoba",
+                                            "lumoba://id",
+                                            "ID",
+                                            "'",
+                                            "\\",
+                                            "[a-z]",
+                                            "*"};
+    ExpectSameAnswers(history, texts);
+    // Rows added and removed in between (before and after the unusual ones).
+    ASSERT_TRUE(history.RecordVisit(6, "http://a/", "short"));
+    ASSERT_TRUE(history.RecordVisit(7, "http://a-much-longer-address.example/path/游戏", "long"));
+    ASSERT_TRUE(history.DeleteEntry("http://null.example/", ""));
+    ExpectSameAnswers(history, texts);
 }
 
 // Many generated rows with shared hosts and paths, many ties and prefixes typed
