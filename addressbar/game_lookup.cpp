@@ -31,6 +31,8 @@ std::optional<std::int32_t> GameLookup::OnTextChanged(std::string_view text) {
                       text.find(lastText_) != std::string_view::npos;
     lastText_ = std::string(text);
     if (skip) return std::nullopt;
+    // Whether this text has games is known when its reply comes.
+    noGameFound_ = false;
     // Sub-ids travel in the upper 24 bits of the request identifier.
     latest_ = latest_ >= 0x7FFFFF ? 1 : latest_ + 1;
     return latest_;

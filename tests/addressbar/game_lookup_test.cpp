@@ -45,6 +45,15 @@ TEST(GameLookupTest, AReplyWithGamesClearsTheNoGameMark) {
     EXPECT_TRUE(lookup.OnTextChanged("xyz"));
 }
 
+// The mark belongs to the text last looked up: typing on after a new lookup
+// asks again even when an earlier text had no game.
+TEST(GameLookupTest, TheNoGameMarkIsForTheLastLookup) {
+    GameLookup lookup;
+    lookup.OnReply(*lookup.OnTextChanged("ab"), Reply(kNoGame));
+    ASSERT_TRUE(lookup.OnTextChanged("cd"));  // no reply yet
+    EXPECT_TRUE(lookup.OnTextChanged("cde"));
+}
+
 TEST(GameLookupTest, RepliesToOlderTextsAndMalformedRepliesChangeNothing) {
     GameLookup lookup;
     const auto first = lookup.OnTextChanged("fk");
