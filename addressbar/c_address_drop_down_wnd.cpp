@@ -6,6 +6,7 @@
 
 #include "addressbar/address_list_items.h"
 #include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
 #include "ui/layout_builder.h"
 #include "ui/list.h"
 
@@ -35,6 +36,8 @@ bool Inside(UI::Control* control, UI::Control* row) {
 CAddressDropDownWnd::CAddressDropDownWnd(Actions actions) : actions_(std::move(actions)) {}
 
 CAddressDropDownWnd::~CAddressDropDownWnd() {
+    if (GtkFixed* parent = GetEmbeddingParent(); parent && parentAllocateHandler_)
+        g_signal_handler_disconnect(parent, parentAllocateHandler_);
     if (IsCreated()) DestroyNow();
 }
 
@@ -126,6 +129,28 @@ void CAddressDropDownWnd::Place(int x, int y, int width) {
     y_ = y;
     width_ = width;
     MoveWindow(x, y, width, std::max(1, ContentHeight()));
+    GtkFixed* parent = GetEmbeddingParent();
+    if (parent && !parentAllocateHandler_) {
+        // While resizes of the area follow each other quickly, GTK can keep an
+        // older measured size of it and give that back at the window's next
+        // layout; the area takes its own size again after each one.
+        parentAllocateHandler_ =
+            g_signal_connect_after(parent, "size-allocate", G_CALLBACK(parent_allocate_cb), this);
+    }
+}
+
+void CAddressDropDownWnd::parent_allocate_cb(GtkWidget* parent, GdkRectangle* at, gpointer self) {
+    UI::GuardCallback("CAddressDropDownWnd::parent_allocate_cb", [&] {
+        auto* w = static_cast<CAddressDropDownWnd*>(self);
+        GtkWidget* surface = w->GetSurface();
+        if (!surface || !gtk_widget_get_visible(surface) || w->width_ <= 0) return;
+        const bool own = gtk_widget_get_has_window(parent);
+        GtkRequisition min;
+        gtk_widget_get_preferred_size(surface, &min, nullptr);
+        GtkAllocation a{(own ? 0 : at->x) + w->x_, (own ? 0 : at->y) + w->y_, w->width_,
+                        std::max(1, w->ContentHeight())};
+        gtk_widget_size_allocate(surface, &a);
+    });
 }
 
 void CAddressDropDownWnd::OnKey(unsigned keyval, bool shift) {

@@ -1,8 +1,10 @@
 #pragma once
 // The suggestion pop-up under the address bar ("pop_address_bar.xml"): the list
 // "list_addr" with 9 history rows, 1 web-search row and 3 game rows, each made
-// once from its row layout and reused. It never takes the keyboard focus: the
-// address field keeps it and hands Up, Down and Tab over (OnKey).
+// once from its row layout and reused. It is an area of the main window, stacked
+// above the pages (a window of its own would compete with the main window for
+// the pointer and the keyboard focus), and never takes the focus: the address
+// field keeps it and hands Up, Down and Tab over (OnKey).
 //
 // Height: 47 per shown history row + 34 for the search row + 52 per shown game.
 // Selecting a row (keys or pointer) writes its target into the field without a
@@ -67,7 +69,8 @@ class CAddressDropDownWnd : public UI::WindowImplBase {
 
     // The pop-up's height for its shown rows.
     int ContentHeight() const;
-    // Places the pop-up at screen position (x, y) with `width` and its height.
+    // Places the pop-up at (x, y) of the window it is embedded in, `width` wide,
+    // as tall as its rows.
     void Place(int x, int y, int width);
 
     const std::string& SelectedGameId() const { return selectedGameId_; }
@@ -77,6 +80,7 @@ class CAddressDropDownWnd : public UI::WindowImplBase {
     std::size_t ShownGameRows() const { return shownGames_; }
 
   private:
+    static void parent_allocate_cb(GtkWidget* parent, GdkRectangle* at, gpointer self);
     std::string TargetOf(UI::Control* row);
     void OnItemSelect(int index);
     void OnItemClick(UI::Control* row);
@@ -91,6 +95,7 @@ class CAddressDropDownWnd : public UI::WindowImplBase {
     int gameAreaHeight_ = 0;
     std::string selectedGameId_;
     int x_ = 0, y_ = 0, width_ = 0;
+    gulong parentAllocateHandler_ = 0;
 };
 
 }  // namespace Lumoba::AddressBar

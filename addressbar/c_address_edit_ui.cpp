@@ -265,8 +265,14 @@ void CAddressEditUI::QueryHistory(const std::string& text) {
     const auto rows = history_->QuerySuggestions(text);
     // A failed query leaves the rows as they were.
     if (!rows) return;
-    dropDown_->SetHistoryRows(*rows,
-                              [this](const std::string& url) { return icons_.IconFor(url); });
+    std::string listed;
+    dropDown_->SetHistoryRows(*rows, [this, &listed](const std::string& url) {
+        std::string icon = icons_.IconFor(url);
+        listed += " " + url + (icon.empty() ? " (no icon)" : " (icon)");
+        return icon;
+    });
+    g_debug("address bar: %zu history rows for \"%s\":%s", rows->size(), text.c_str(),
+            listed.c_str());
 }
 
 void CAddressEditUI::LookUpGames(const std::string& text) {
@@ -276,18 +282,23 @@ void CAddressEditUI::LookUpGames(const std::string& text) {
         dropDown_->SetGameRows({}, {});
     }
     const auto number = games_.OnTextChanged(text);
-    if (number && hooks_.requestGames && !hooks_.requestGames(*number, text))
-        std::fprintf(stderr, "address bar: game lookup not sent\n");
+    if (!number) return;
+    const bool sent = hooks_.requestGames && hooks_.requestGames(*number, text);
+    g_debug("address bar: game lookup %d for \"%s\" %s", *number, text.c_str(),
+            sent ? "sent" : "not sent");
 }
 
 void CAddressEditUI::OnGameReply(std::int32_t number, const Json::Value& reply) {
     const auto rows = games_.OnReply(number, reply);
+    g_debug("address bar: game reply %d: %s", number,
+            rows ? (std::to_string(rows->size()) + " games").c_str() : "not used");
     if (!rows || !dropDown_) return;
     const std::filesystem::path folder = IconFolder();
     std::weak_ptr<int> alive = alive_;
     dropDown_->SetGameRows(*rows, [&](const GameSuggestion& game) {
         const std::filesystem::path file = GameIconPath(folder, game.name);
         DownloadGameIcon(game.iconUrl, file, alive, [this, file](bool ok) {
+            g_debug("address bar: game icon %s %s", file.c_str(), ok ? "ready" : "missing");
             if (ok && dropDown_) dropDown_->RefreshGameIcon(file.string());
         });
         return file.string();
@@ -302,7 +313,7 @@ std::string CAddressEditUI::SelectedGameId() const {
 bool CAddressEditUI::IsDropDownShown() const { return dropDown_ && dropDown_->IsWindowVisible(); }
 
 void CAddressEditUI::EnsureDropDown() {
-    if (dropDown_ || !GetManager()) return;
+    if (dropDown_ || !GetManager() || !GetManager()->GetSurface()) return;
     CAddressDropDownWnd::Actions actions;
     actions.select = [this](const std::string& t) { SelectTarget(t); };
     actions.open = [this](const std::string& t) { OpenTarget(t); };
@@ -317,27 +328,31 @@ void CAddressEditUI::EnsureDropDown() {
         std::fprintf(stderr, "address bar: no suggestion pop-up: %s\n", e.what());
         return;
     }
+    dropDown->EmbedIn(GTK_FIXED(GetManager()->GetSurface()));
     dropDown_ = std::move(dropDown);
 }
 
 void CAddressEditUI::ShowDropDown() {
-    if (!dropDown_ || !GetManager() || !GetManager()->GetSurface()) return;
-    GdkWindow* surface = gtk_widget_get_window(GetManager()->GetSurface());
-    if (!surface) return;
-    gint ox = 0, oy = 0;
-    gdk_window_get_origin(surface, &ox, &oy);
+    if (!dropDown_ || !dropDown_->IsEmbedded()) return;
     // Under the address bar's box, as wide as it.
     const UI::Control* box = GetParent() ? static_cast<const UI::Control*>(GetParent()) : this;
     const UI::Rect r = box->GetPos();
-    dropDown_->Place(ox + r.left, oy + r.bottom + 2, r.Width());
     if (!dropDown_->IsWindowVisible()) dropDown_->ShowWindow(true, false);
+    dropDown_->Place(r.left, r.bottom + 2, r.Width());
+    // Above the pages, which are placed in the window later.
+    dropDown_->RaiseEmbedded();
+    g_debug("address bar: pop-up at %d,%d size %dx%d", r.left, r.bottom + 2, r.Width(),
+            dropDown_->ContentHeight());
 }
 
 void CAddressEditUI::HideDropDown() {
-    if (IsDropDownShown()) dropDown_->ShowWindow(false);
+    if (!IsDropDownShown()) return;
+    dropDown_->ShowWindow(false);
+    g_debug("address bar: pop-up hidden");
 }
 
 void CAddressEditUI::SelectTarget(const std::string& target) {
+    g_debug("address bar: selected \"%s\"", target.c_str());
     SetText(target);
     SetSel(0, -1);
 }
@@ -348,7 +363,8 @@ void CAddressEditUI::OpenTarget(const std::string& target) {
     Notify(UI::NotifyType::kReturn);
 }
 
-void CAddressEditUI::OpenGame(const std::string&) {
+void CAddressEditUI::OpenGame(const std::string& gameId) {
+    g_debug("address bar: game %s opened", gameId.c_str());
     HideDropDown();
     if (hooks_.gamesSearch) hooks_.gamesSearch();
     SetText("lumoba://home");
@@ -356,7 +372,9 @@ void CAddressEditUI::OpenGame(const std::string&) {
 }
 
 void CAddressEditUI::DeleteRow(const std::string& url, const std::string& title) {
-    if (!history_ || !history_->DeleteEntry(url, title)) return;
+    const bool deleted = history_ && history_->DeleteEntry(url, title);
+    g_debug("address bar: %s %s", deleted ? "deleted" : "could not delete", url.c_str());
+    if (!deleted) return;
     QueryHistory(GetText());
     ShowDropDown();
     if (!gtk_widget_has_focus(GTK_WIDGET(GetEntry())))

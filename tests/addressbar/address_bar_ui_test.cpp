@@ -49,14 +49,16 @@ class AddressBarUiTest : public Testing::TempXdgFolder {
     void SetUp() override {
         Testing::TempXdgFolder::SetUp();
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
-        std::ofstream(root_ / "host.xml") << R"(<Window size="700,60">
-  <HorizontalLayout name="box" inset="8,8,8,8">
-    <AddressEditUI name="editAddress1" height="28"/>
-  </HorizontalLayout>
+        std::ofstream(root_ / "host.xml") << R"(<Window size="700,500">
+  <VerticalLayout>
+    <HorizontalLayout name="box" height="44" inset="8,8,8,8">
+      <AddressEditUI name="editAddress1" height="28"/>
+    </HorizontalLayout>
+  </VerticalLayout>
 </Window>)";
         host_ = std::make_unique<HostWindow>(root_);
         host_->Create(nullptr, "address bar test");
-        host_->MoveWindow(50, 50, 700, 60);
+        host_->MoveWindow(50, 50, 700, 500);
         host_->ShowWindow(true);
         Testing::RunUntil([&] { return host_->IsWindowVisible(); });
         bar_ = &host_->RequireControl<CAddressEditUI>("editAddress1");
@@ -146,6 +148,9 @@ TEST_F(AddressBarUiTest, TypingListsHistoryInRankingOrderAndSizesThePopUp) {
               (std::vector<std::string>{"lumoba://id", "lumoba://home", "lumoba://zone",
                                         "lumoba://protocol", "lumoba://settings"}));
     EXPECT_EQ(drop_->ContentHeight(), 5 * 47 + 34);
+    Testing::RunFor(100);
+    // The area really has that size, with its rows laid out in it.
+    EXPECT_EQ(drop_->GetRoot()->GetPos().Height(), 5 * 47 + 34);
     EXPECT_EQ(host_->textChanged, 1);
     // No history match: only the search row.
     Type("zzz");
@@ -251,6 +256,56 @@ TEST_F(AddressBarUiTest, GameRowsFollowTheLatestReplyAndOpenTheHomeTab) {
     drop_->SendNotify(drop_->GetList()->GetItemAt(10), UI::NotifyType::kItemClick);
     EXPECT_EQ(gamesSearches_, 1);
     EXPECT_EQ(host_->returned, std::vector<std::string>{"lumoba://home"});
+}
+
+}  // namespace
+}  // namespace Lumoba::AddressBar
+
+namespace Lumoba::AddressBar {
+namespace {
+
+// Real pointer input, after the user clicked into the field: a press on a row
+// selects it, the release opens it.
+TEST_F(AddressBarUiTest, PointerClickOnARowOpensIt) {
+    const UI::Rect window = host_->GetWindowRect();
+    auto click = [&](int x, int y) {
+        return std::system(("xdotool mousemove " + std::to_string(window.left + x) + " " +
+                            std::to_string(window.top + y) + " click 1")
+                               .c_str());
+    };
+    ASSERT_EQ(click(200, 20), 0);
+    Testing::RunFor(200);
+    // Shown, hidden and shown again, as while the user types on.
+    Type("lumoba");
+    Press(GDK_KEY_Escape);
+    EXPECT_FALSE(bar_->IsDropDownShown());
+    gtk_entry_set_text(bar_->GetEntry(), "");
+    Type("lumoba");
+    Testing::RunFor(200);
+    ASSERT_TRUE(bar_->IsDropDownShown());
+    const UI::Rect r = drop_->GetWindowRect();  // in the host window
+    ASSERT_EQ(click(r.left + 100, r.top + 47 + 20), 0);
+    EXPECT_TRUE(Testing::RunUntil([&] { return !host_->returned.empty(); }));
+    EXPECT_EQ(host_->returned, std::vector<std::string>{"lumoba://home"});
+}
+
+}  // namespace
+}  // namespace Lumoba::AddressBar
+
+namespace Lumoba::AddressBar {
+namespace {
+
+// Typed one character at a time, hidden by Enter and typed again: the area
+// follows the rows each time.
+TEST_F(AddressBarUiTest, PopUpKeepsTheSizeOfItsRows) {
+    for (int round = 0; round < 3; ++round) {
+        gtk_entry_set_text(bar_->GetEntry(), "");
+        for (char c : std::string("lumoba://")) Type(std::string(1, c));
+        Testing::RunFor(50);
+        EXPECT_EQ(drop_->GetWindowRect().Height(), 5 * 47 + 34) << round;
+        EXPECT_EQ(drop_->GetRoot()->GetPos().Height(), 5 * 47 + 34) << round;
+        Press(GDK_KEY_Return);
+    }
 }
 
 }  // namespace
