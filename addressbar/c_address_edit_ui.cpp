@@ -277,9 +277,12 @@ void CAddressEditUI::QueryHistory(const std::string& text) {
 
 void CAddressEditUI::LookUpGames(const std::string& text) {
     if (!dropDown_) return;
-    if (Characters(text) < 2) {
+    // An address with a scheme is never a game's name; it is not looked up.
+    const bool address = text.find("://") != std::string::npos;
+    if (Characters(text) < 2 || address) {
         // The rows of an earlier text do not belong to this one.
         dropDown_->SetGameRows({}, {});
+        if (address) return;
     }
     const auto number = games_.OnTextChanged(text);
     if (!number) return;

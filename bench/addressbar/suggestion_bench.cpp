@@ -127,8 +127,9 @@ Figures Summarise(std::vector<double> ms) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    char pattern[] = "/tmp/lumoba-suggestion-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lumoba-suggestion-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return 1;
     const std::filesystem::path temp = pattern;
     const std::vector<std::string> keys = Keystrokes();
     std::printf("%zu keystrokes per round, %d rounds\n", keys.size(), rounds);

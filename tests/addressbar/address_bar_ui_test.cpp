@@ -234,6 +234,10 @@ TEST_F(AddressBarUiTest, GameRowsFollowTheLatestReplyAndOpenTheHomeTab) {
                       *Platform::ParseJson(R"({"appNames": [["", "", "", "", ""]]})"));
     Type("c");
     EXPECT_EQ(requests_.size(), 1u);  // "ab" had no game, so "abc" has none
+    // An address with a scheme is never a game's name.
+    gtk_entry_set_text(bar_->GetEntry(), "");
+    Type("http://xy.example/");
+    EXPECT_EQ(requests_.size(), 1u);
     // Another word: three games, 156 pixels.
     gtk_entry_set_text(bar_->GetEntry(), "");
     Type("游戏");
