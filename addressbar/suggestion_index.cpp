@@ -68,11 +68,19 @@ struct SuggestionIndex::Needle {
     std::string pattern;   // "%text%" for sqlite3_strlike
     std::string fragment;  // lower-cased text every match contains ("" : none known)
     bool plain = false;    // exact UTF-8 without wildcards: finding the fragment is the match
-    std::string key;       // the text, for the equality keys
+    // ASCII with "_" but no "%": on ASCII text each "_" is one byte, so a window
+    // compare is the match.
+    bool underscores = false;
+    std::string lowerText;
+    std::string key;  // the text, for the equality keys
 
     explicit Needle(std::string_view text) : pattern("%" + std::string(text) + "%"), key(text) {
         const bool exact = IsExactUtf8(text);
         plain = exact && text.find_first_of("%_") == std::string_view::npos;
+        underscores = exact && !plain && text.find('%') == std::string_view::npos &&
+                      std::all_of(text.begin(), text.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        AppendLower(lowerText, text);
         if (!exact) return;
         // The longest run between wildcards must appear in every match.
         std::string_view best;
@@ -85,11 +93,24 @@ struct SuggestionIndex::Needle {
         AppendLower(fragment, best);
     }
 
-    bool Like(bool exactRow, std::string_view lower, const std::string& value) const {
+    bool Like(bool exactRow, bool asciiRow, std::string_view lower,
+              const std::string& value) const {
         if (plain && exactRow)
             return fragment.empty() ||
                    ::memmem(lower.data(), lower.size(), fragment.data(), fragment.size());
+        if (underscores && asciiRow) return MatchesWindow(lower);
         return sqlite3_strlike(pattern.c_str(), value.c_str(), 0) == 0;
+    }
+
+    // Some window of `lower` equals lowerText, "_" matching any byte.
+    bool MatchesWindow(std::string_view lower) const {
+        const std::size_t n = lowerText.size();
+        for (std::size_t at = 0; at + n <= lower.size(); ++at) {
+            std::size_t i = 0;
+            while (i < n && (lowerText[i] == '_' || lowerText[i] == lower[at + i])) ++i;
+            if (i == n) return true;
+        }
+        return false;
     }
 };
 
@@ -110,6 +131,12 @@ SuggestionIndex::Entry SuggestionIndex::MakeEntry(Row row) {
     Entry e;
     e.length = SqliteLength(row.url.url);
     e.exact = IsExactUtf8(row.url.url) && IsExactUtf8(row.url.path);
+    const auto ascii = [](const std::string& t) {
+        return std::all_of(t.begin(), t.end(), [](char c) {
+            return c != '\0' && static_cast<unsigned char>(c) < 0x80;
+        });
+    };
+    e.ascii = ascii(row.url.url) && ascii(row.url.path);
     e.row = std::move(row);
     return e;
 }
@@ -280,14 +307,14 @@ std::vector<Url> SuggestionIndex::Query(std::string_view text, std::size_t limit
         const Entry& e = entries_[i];
         const std::string_view lower(urls_.text.data() + urls_.starts[i],
                                      urls_.starts[i + 1] - urls_.starts[i] - 1);
-        return needle.Like(e.exact, lower, e.row.url.url);
+        return needle.Like(e.exact, e.ascii, lower, e.row.url.url);
     };
     auto pathLike = [&](std::size_t i) {
         const Entry& e = entries_[i];
         if (e.row.pathIsNull) return false;
         const std::string_view lower(pathsText_.text.data() + pathsText_.starts[i],
                                      pathsText_.starts[i + 1] - pathsText_.starts[i] - 1);
-        return needle.Like(e.exact, lower, e.row.url.path);
+        return needle.Like(e.exact, e.ascii, lower, e.row.url.path);
     };
     auto equalsBits = [&](std::size_t i) {
         const Entry& e = entries_[i];

@@ -10,8 +10,9 @@
 // match either case, other characters only themselves). For well-formed UTF-8
 // that is a byte search on copies with ASCII letters lower-cased, so all urls and
 // all paths are kept lower-cased in two contiguous texts and searched with
-// memmem; rows SQLite would read differently (broken UTF-8, NUL bytes) and texts
-// with wildcards are confirmed with sqlite3_strlike itself.
+// memmem; an ASCII text whose only wildcard is "_" is compared window by window
+// on ASCII rows; rows SQLite would read differently (broken UTF-8, NUL bytes) and
+// other texts with wildcards are confirmed with sqlite3_strlike itself.
 //
 // Rows are kept sorted by (length(url), url), the order that breaks ties. Only
 // rows whose path contains the text, and the row whose url is the text, can rank
@@ -57,6 +58,7 @@ class SuggestionIndex {
         Row row;
         std::size_t length = 0;  // SqliteLength(url)
         bool exact = false;      // url and path are well-formed UTF-8 without NUL
+        bool ascii = false;      // url and path are ASCII without NUL
     };
     // All urls (or paths) lower-cased, each followed by a NUL, in entry order.
     struct Column {

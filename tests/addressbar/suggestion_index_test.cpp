@@ -106,9 +106,25 @@ TEST_F(SuggestionIndexTest, GeneratedHistoryRanksAsInTheDatabase) {
         if (random() % 5 == 0) url += "#frag";
         history.RecordVisit(6 + i, url, "title " + std::to_string(i % 4));
     }
-    std::vector<std::string> texts = {
-        "",     "/", "play", "/play", "games.example", "localhost:8080", "a.b",
-        "news", "?", "=1",   "#frag", "GAMES",         "%play%",         "_"};
+    std::vector<std::string> texts = {"",
+                                      "/",
+                                      "play",
+                                      "/play",
+                                      "games.example",
+                                      "localhost:8080",
+                                      "a.b",
+                                      "news",
+                                      "?",
+                                      "=1",
+                                      "#frag",
+                                      "GAMES",
+                                      "%play%",
+                                      "_",
+                                      "P_aY",
+                                      "s_",
+                                      "/_",
+                                      "__",
+                                      "_/_"};
     for (const std::string& typed :
          {std::string("https://www.games.example/play/?id=4"), std::string("127.0.0.1/s")})
         for (std::size_t n = 1; n <= typed.size(); ++n) texts.push_back(typed.substr(0, n));
