@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "addressbar/c_address_edit_ui.h"
+#include "addressbar/game_requests.h"
 #include "app/worker.h"
 #include "dialogs/c_about_dlg.h"
 #include "dialogs/c_exit_prompt_dlg.h"
@@ -12,7 +14,6 @@
 #include "dialogs/c_status_text_dlg.h"
 #include "dialogs/dialog_hooks.h"
 #include "dialogs/my_message_box.h"
-#include "frame/c_address_edit_ui.h"
 #include "frame/c_avatar_label.h"
 #include "frame/c_login_avatar.h"
 #include "frame/c_my_appden_btn.h"
@@ -22,6 +23,7 @@
 #include "platform/json_text.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
+#include "service/router_method.h"
 #include "service/service_endpoints.h"
 #include "stores/desktop_table.h"
 #include "stores/settings_flush.h"
@@ -101,7 +103,7 @@ UI::Control* CMainFrame::CreateControl(std::string_view cls) {
     if (EqualsNoCase(cls, "AvatarBase")) return new CAvatarLabel;
     if (EqualsNoCase(cls, "SpecialButton")) return new UI::CSpecialButtonUI;
     if (EqualsNoCase(cls, "SpecialOption")) return new UI::CSpecialOptionUI;
-    if (EqualsNoCase(cls, "AddressEditUI")) return new CAddressEditUI;
+    if (EqualsNoCase(cls, "AddressEditUI")) return new AddressBar::CAddressEditUI;
     return nullptr;
 }
 
@@ -139,6 +141,18 @@ void CMainFrame::InitWindow() {
     OnNotify(UI::NotifyType::kKillFocus, "editAddress1", [this](UI::Notification&) {
         if (gtk_window_is_active(GetGtkWindow())) addressTyped_ = false;
     });
+    // The address bar's game suggestions: lookups go out through the workers, and
+    // their replies come back through the reply dispatcher.
+    if (auto* bar = dynamic_cast<AddressBar::CAddressEditUI*>(address_)) {
+        bar->SetHooks(
+            {.gamesSearch = [this] { HandleCustomMessage(Protocol::WM_LUMOBA_GAMES_SEARCH, 0, 0); },
+             .requestGames = AddressBar::SendGameLookup});
+    }
+    replies_.RegisterHandler(Service::kAppGetName,
+                             [](std::int32_t number, const Json::Value& reply) {
+                                 if (auto* bar = AddressBar::ActiveAddressBar())
+                                     bar->OnGameReply(number, reply);
+                             });
 
     // The in-program shortcuts. (The account folder is built by its own part;
     // there is no system mixer: mute works on the tabs' own sound.)
@@ -224,7 +238,7 @@ void CMainFrame::Notify(UI::Notification& n) {
         OnClick(n);
     } else if (n.type == kReturn && n.sender == address_) {
         addressTyped_ = false;  // the page's reports show the address it goes to
-        OpenAddress(address_->GetText(), CurrentTab());
+        OpenAddress(AddressBar::AddressToOpen(address_->GetText()), CurrentTab());
     } else if (n.type == kSelectChanged && name == "btnAccountBox") {
         auto* option = dynamic_cast<UI::Option*>(n.sender);
         if (auto* folder = FindControl("accountFolderLayout"); folder && option)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "addressbar/c_address_edit_ui.h"
 #include "frame/core_main_frame.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
@@ -52,8 +53,8 @@ void Core_MainFrame::InstallMessages() {
         return 0;
     });
     add(P::WM_LUMOBA_GAMES_SEARCH, [this](WPARAM, LPARAM) -> LRESULT {
-        // The suggestion pop-up's selected game; there is none without it.
-        GamesSearch(std::string());
+        // The suggestion pop-up's selected game.
+        GamesSearch(AddressBar::SelectedGameId());
         return 0;
     });
 }
@@ -127,6 +128,8 @@ void Core_MainFrame::OnAddress(int id, std::string_view payload, bool fromNaviga
     std::string url = Platform::PayloadText(payload, kMaxAddressBytes);
     if (data->url != url) data->url = std::move(url);
     data->urlFromNavigation = fromNavigation;
+    if (CMyTab* tab = fromNavigation ? FindButton(id) : nullptr)
+        AddressBar::RecordTabVisit(id, data->url, tab->GetTitle());
     g_debug("tab %d %s: %s", id, fromNavigation ? "navigation complete" : "address",
             data->url.c_str());
     if (id == CurrentTab()) RefreshToolbar();
@@ -156,6 +159,7 @@ void Core_MainFrame::OnIcon(int id, std::string_view payload) {
     }
     data->iconFile = path;
     tab->SetIconFile(path);
+    AddressBar::NoteTabIcon(data->url, path);
     g_debug("tab %d icon: %s", id, path.c_str());
     if (id == CurrentTab()) RefreshToolbar();
 }

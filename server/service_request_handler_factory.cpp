@@ -8,6 +8,7 @@
 #include "server/demo_site_request_handler.h"
 #include "server/page_request_handler.h"
 #include "server/router_request_handler.h"
+#include "server/search_request_handler.h"
 #include "server/sign_in_request_handler.h"
 
 namespace Lumoba::Server {
@@ -31,6 +32,8 @@ Poco::Net::HTTPRequestHandler* ServiceRequestHandlerFactory::createRequestHandle
         path == "/games/site/logout") {
         return new DemoSiteRequestHandler(m_sessions);
     }
+    if (path == SearchRequestHandler::kHomePath || path == SearchRequestHandler::kQueryPath)
+        return new SearchRequestHandler(m_catalogue);
     return new PageRequestHandler(m_pagesDir);
 }
 

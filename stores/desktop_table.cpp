@@ -1,22 +1,17 @@
 #include "stores/desktop_table.h"
 
-#include <Poco/Data/SQLite/Connector.h>
 #include <Poco/Data/Session.h>
 #include <Poco/Data/Statement.h>
 #include <Poco/Exception.h>
 #include <Poco/Nullable.h>
-#include <fcntl.h>
 #include <json/value.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 
-#include "platform/atomic_file.h"
 #include "platform/json_text.h"
 #include "platform/paths.h"
+#include "stores/sqlite_file.h"
 #include "stores/store_log.h"
 
 namespace Lumoba::Utils {
@@ -53,32 +48,12 @@ bool ListContains(std::string_view list, std::string_view id) {
     return false;
 }
 
-// SQLite creates a new database file with the process umask; this one holds the
-// user's data and is made private before SQLite opens it. False when the path
-// cannot be a database file (SQLite would otherwise retry for its whole timeout).
-bool PrepareDatabaseFile(const std::filesystem::path& path) {
-    if (!Platform::EnsurePrivateDirectory(path.parent_path())) return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::fchmod(fd, 0600);
-    ::close(fd);
-    return regular;
-}
-
 }  // namespace
 
 DesktopTable::DesktopTable(const std::filesystem::path& databasePath) {
-    static std::once_flag registered;
-    std::call_once(registered, [] { Poco::Data::SQLite::Connector::registerConnector(); });
-    if (!PrepareDatabaseFile(databasePath)) {
-        LogStoreNotice("cannot open desktop table", databasePath.string());
-        return;
-    }
+    auto session = OpenPrivateDatabase(databasePath, kOpenTimeoutSeconds, "desktop table");
+    if (!session) return;
     try {
-        auto session = std::make_unique<Poco::Data::Session>(
-            Poco::Data::SQLite::Connector::KEY, databasePath.string(), kOpenTimeoutSeconds);
         *session << kCreateTable, now;
         try {
             *session << kInsertRow, now;

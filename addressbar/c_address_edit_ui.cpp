@@ -1,0 +1,387 @@
+#include "addressbar/c_address_edit_ui.h"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <cstdio>
+
+#include "addressbar/c_address_drop_down_wnd.h"
+#include "addressbar/game_icon_download.h"
+#include "addressbar/typed_address.h"
+#include "addressbar/url_history.h"
+#include "platform/paths.h"
+#include "service/service_endpoints.h"
+#include "ui/attribute_value.h"
+#include "ui/callback_guard.h"
+#include "ui/window_impl_base.h"
+
+namespace Lumoba::AddressBar {
+
+namespace {
+
+CAddressEditUI* g_active = nullptr;
+
+std::filesystem::path IconFolder() { return Platform::ProgramDataFolder() / "icon"; }
+
+std::size_t Characters(const std::string& text) {
+    return static_cast<std::size_t>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
+}
+
+}  // namespace
+
+CAddressEditUI* ActiveAddressBar() { return g_active; }
+
+void RecordTabVisit(int tabId, std::string_view url, std::string_view title) {
+    if (CAddressEditUI* bar = g_active; bar && bar->History())
+        bar->History()->RecordVisit(tabId, url, title);
+}
+
+void NoteTabIcon(std::string_view pageUrl, const std::string& iconFile) {
+    if (CAddressEditUI* bar = g_active) bar->Icons().NoteTabIcon(pageUrl, iconFile);
+}
+
+std::string SelectedGameId() { return g_active ? g_active->SelectedGameId() : std::string(); }
+
+std::string AddressToOpen(std::string_view text) {
+    return ResolveTypedAddress(text, Service::Endpoints().searchQuery);
+}
+
+CAddressEditUI::CAddressEditUI() : icons_(IconFolder()) {
+    GtkEntry* entry = GetEntry();
+    handlers_[0] = g_signal_connect(entry, "key-press-event", G_CALLBACK(key_press_cb), this);
+    handlers_[1] = g_signal_connect_after(entry, "changed", G_CALLBACK(changed_after_cb), this);
+    SetBkColor(0xFFFFFFFF);
+}
+
+CAddressEditUI::~CAddressEditUI() {
+    for (gulong h : handlers_) g_signal_handler_disconnect(GetEntry(), h);
+    dropDown_.reset();
+    if (g_active == this) g_active = nullptr;
+}
+
+void* CAddressEditUI::GetInterface(std::string_view name) {
+    if (UI::EqualsNoCase(name, "AddressEdit") || UI::EqualsNoCase(name, "AddressEditUI"))
+        return this;
+    return UI::Edit::GetInterface(name);
+}
+
+UI::AttributeStatus CAddressEditUI::SetAttribute(std::string_view name, std::string_view value) {
+    auto is = [&](std::string_view n) { return UI::EqualsNoCase(name, n); };
+    if (is("readonly") || is("password")) {
+        // Only "true" sets them; any other value clears them.
+        return UI::Edit::SetAttribute(name, value == "true" ? "true" : "false");
+    }
+    if (is("numberonly")) {
+        numberOnly_ = value == "true";
+        gtk_entry_set_input_purpose(
+            GetEntry(), numberOnly_ ? GTK_INPUT_PURPOSE_DIGITS : GTK_INPUT_PURPOSE_FREE_FORM);
+        return UI::AttributeStatus::Applied;
+    }
+    for (auto [key, image] :
+         {std::pair{"normalimage", &normalImage_}, std::pair{"hotimage", &hotImage_},
+          std::pair{"focusedimage", &focusedImage_}, std::pair{"disabledimage", &disabledImage_}}) {
+        if (!is(key)) continue;
+        auto ref = UI::ParseImageRef(value);
+        if (!ref) return UI::AttributeStatus::Invalid;
+        *image = *ref;
+        Invalidate();
+        return UI::AttributeStatus::Applied;
+    }
+    if (is("nativebkcolor")) {
+        auto colour = UI::ParseColour(value);
+        if (!colour) return UI::AttributeStatus::Invalid;
+        nativeBkColor_ = *colour;
+        ApplyNativeBkColor();
+        return UI::AttributeStatus::Applied;
+    }
+    return UI::Edit::SetAttribute(name, value);
+}
+
+void CAddressEditUI::ApplyNativeBkColor() {
+    if (bkCss_) {
+        gtk_style_context_remove_provider(gtk_widget_get_style_context(GTK_WIDGET(GetEntry())),
+                                          GTK_STYLE_PROVIDER(bkCss_.get()));
+        bkCss_.reset();
+    }
+    if (nativeBkColor_ == 0xFFFFFFFF) return;
+    char css[128];
+    std::snprintf(css, sizeof css, "entry { background: rgba(%u,%u,%u,%.3f); }",
+                  (nativeBkColor_ >> 16) & 0xFF, (nativeBkColor_ >> 8) & 0xFF,
+                  nativeBkColor_ & 0xFF, ((nativeBkColor_ >> 24) & 0xFF) / 255.0);
+    bkCss_.reset(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(bkCss_.get(), css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(GetEntry())),
+                                   GTK_STYLE_PROVIDER(bkCss_.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}
+
+void CAddressEditUI::DoInit() {
+    UI::Edit::DoInit();
+    if (!history_) {
+        history_ = std::make_unique<UrlHistory>(UrlHistoryPath());
+        history_->Initialise();
+        if (!history_->IsOpen())
+            std::fprintf(stderr, "address bar: the history is not available; no suggestions\n");
+    }
+    g_active = this;
+}
+
+void CAddressEditUI::SetText(std::string text) {
+    programmatic_ = true;
+    UI::Edit::SetText(std::move(text));
+    programmatic_ = false;
+}
+
+void CAddressEditUI::SetEnabled(bool enabled) {
+    if (!enabled) hot_ = false;
+    UI::Edit::SetEnabled(enabled);
+}
+
+void CAddressEditUI::DoEvent(UI::UIEvent& event) {
+    using T = UI::UIEventType;
+    switch (event.type) {
+        case T::SetFocus:
+            if (IsEnabled()) EnsureDropDown();
+            break;
+        case T::KillFocus:
+            HideDropDown();
+            Invalidate();
+            break;
+        case T::MouseEnter:
+        case T::MouseLeave:
+            hot_ = event.type == T::MouseEnter && IsEnabled();
+            Invalidate();
+            break;
+        default:
+            break;
+    }
+    UI::Edit::DoEvent(event);
+}
+
+void CAddressEditUI::PaintStatusImage(cairo_t* cr) {
+    const bool focused = GetManager() && GetManager()->GetFocus() == this;
+    UI::ImageRef* state = !IsEnabled() ? &disabledImage_
+                          : focused    ? &focusedImage_
+                          : hot_       ? &hotImage_
+                                       : nullptr;
+    if (state && !state->IsEmpty()) {
+        if (DrawImage(cr, *state)) return;
+        *state = {};  // an image that cannot be drawn is not tried again
+    }
+    if (!normalImage_.IsEmpty() && !DrawImage(cr, normalImage_)) normalImage_ = {};
+}
+
+gboolean CAddressEditUI::key_press_cb(GtkWidget*, GdkEventKey* ev, gpointer self) {
+    return UI::GuardCallback("CAddressEditUI::key_press_cb", FALSE, [&]() -> gboolean {
+        return static_cast<CAddressEditUI*>(self)->OnKeyPress(ev) ? TRUE : FALSE;
+    });
+}
+
+bool CAddressEditUI::OnKeyPress(GdkEventKey* ev) {
+    const bool ctrl = (ev->state & GDK_CONTROL_MASK) != 0;
+    const bool shift = (ev->state & GDK_SHIFT_MASK) != 0;
+    switch (ev->keyval) {
+        case GDK_KEY_BackSpace:
+        case GDK_KEY_Delete:
+        case GDK_KEY_KP_Delete:
+            suppressQuery_ = true;
+            return false;
+        case GDK_KEY_Tab:
+        case GDK_KEY_ISO_Left_Tab:
+        case GDK_KEY_Up:
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Up:
+        case GDK_KEY_KP_Down:
+            if (!IsDropDownShown()) return false;
+            suppressQuery_ = true;
+            dropDown_->OnKey(ev->keyval == GDK_KEY_KP_Up     ? GDK_KEY_Up
+                             : ev->keyval == GDK_KEY_KP_Down ? GDK_KEY_Down
+                                                             : ev->keyval,
+                             shift);
+            return true;  // the caret stays where it is
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter:
+            suppressQuery_ = true;
+            HideDropDown();
+            return false;  // the edit sends "return"
+        case GDK_KEY_Escape:
+            HideDropDown();
+            return false;
+        default:
+            break;
+    }
+    if (ctrl && (ev->keyval == GDK_KEY_a || ev->keyval == GDK_KEY_A)) {
+        suppressQuery_ = true;
+        SetSel(0, -1);
+        return true;
+    }
+    suppressQuery_ = false;
+    const gunichar typed = gdk_keyval_to_unicode(ev->keyval);
+    if (!typed || ctrl || (ev->state & GDK_MOD1_MASK)) return false;
+    if (numberOnly_ && !g_unichar_isdigit(typed)) return true;
+    // Typing the first character of a selected tail moves over it.
+    GtkEditable* editable = GTK_EDITABLE(GetEntry());
+    gint start = 0, end = 0;
+    const gint length = gtk_entry_get_text_length(GetEntry());
+    if (gtk_editable_get_selection_bounds(editable, &start, &end) && end == length && start < end) {
+        g_autofree gchar* first = gtk_editable_get_chars(editable, start, start + 1);
+        if (first && g_utf8_get_char(first) == typed) {
+            SetSel(start + 1, end);
+            OnUserChange();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CAddressEditUI::changed_after_cb(GtkEditable*, gpointer self) {
+    UI::GuardCallback("CAddressEditUI::changed_after_cb", [self] {
+        auto* bar = static_cast<CAddressEditUI*>(self);
+        if (!bar->programmatic_) bar->OnUserChange();
+    });
+}
+
+void CAddressEditUI::OnUserChange() {
+    const std::string text = GetText();
+    const auto& endpoints = Service::Endpoints();
+    if (dropDown_)
+        dropDown_->SetKeyword(text, endpoints.searchName,
+                              SearchAddress(text, endpoints.searchQuery));
+    // Backspace, Delete and the pop-up's keys change the text without a query.
+    const bool suppressed = suppressQuery_;
+    suppressQuery_ = false;
+    if (suppressed) return;
+    if (text.empty()) {
+        HideDropDown();
+        return;
+    }
+    QueryHistory(text);
+    LookUpGames(text);
+    ShowDropDown();
+}
+
+void CAddressEditUI::QueryHistory(const std::string& text) {
+    if (!dropDown_ || !history_) return;
+    const auto rows = history_->QuerySuggestions(text);
+    // A failed query leaves the rows as they were.
+    if (!rows) return;
+    std::string listed;
+    dropDown_->SetHistoryRows(*rows, [this, &listed](const std::string& url) {
+        std::string icon = icons_.IconFor(url);
+        listed += " " + url + (icon.empty() ? " (no icon)" : " (icon)");
+        return icon;
+    });
+    g_debug("address bar: %zu history rows for \"%s\":%s", rows->size(), text.c_str(),
+            listed.c_str());
+}
+
+void CAddressEditUI::LookUpGames(const std::string& text) {
+    if (!dropDown_) return;
+    // An address with a scheme is never a game's name; it is not looked up.
+    const bool address = text.find("://") != std::string::npos;
+    if (Characters(text) < 2 || address) {
+        // The rows of an earlier text do not belong to this one.
+        dropDown_->SetGameRows({}, {});
+        if (address) return;
+    }
+    const auto number = games_.OnTextChanged(text);
+    if (!number) return;
+    const bool sent = hooks_.requestGames && hooks_.requestGames(*number, text);
+    g_debug("address bar: game lookup %d for \"%s\" %s", *number, text.c_str(),
+            sent ? "sent" : "not sent");
+}
+
+void CAddressEditUI::OnGameReply(std::int32_t number, const Json::Value& reply) {
+    const auto rows = games_.OnReply(number, reply);
+    g_debug("address bar: game reply %d: %s", number,
+            rows ? (std::to_string(rows->size()) + " games").c_str() : "not used");
+    if (!rows || !dropDown_) return;
+    const std::filesystem::path folder = IconFolder();
+    std::weak_ptr<int> alive = alive_;
+    dropDown_->SetGameRows(*rows, [&](const GameSuggestion& game) {
+        const std::filesystem::path file = GameIconPath(folder, game.name);
+        DownloadGameIcon(game.iconUrl, file, alive, [this, file](bool ok) {
+            g_debug("address bar: game icon %s %s", file.c_str(), ok ? "ready" : "missing");
+            if (ok && dropDown_) dropDown_->RefreshGameIcon(file.string());
+        });
+        return file.string();
+    });
+    if (IsDropDownShown()) ShowDropDown();
+}
+
+std::string CAddressEditUI::SelectedGameId() const {
+    return dropDown_ ? dropDown_->SelectedGameId() : std::string();
+}
+
+bool CAddressEditUI::IsDropDownShown() const { return dropDown_ && dropDown_->IsWindowVisible(); }
+
+void CAddressEditUI::EnsureDropDown() {
+    if (dropDown_ || !GetManager() || !GetManager()->GetSurface()) return;
+    CAddressDropDownWnd::Actions actions;
+    actions.select = [this](const std::string& t) { SelectTarget(t); };
+    actions.open = [this](const std::string& t) { OpenTarget(t); };
+    actions.openGame = [this](const std::string& id) { OpenGame(id); };
+    actions.deleteRow = [this](const std::string& u, const std::string& t) { DeleteRow(u, t); };
+    auto dropDown = std::make_unique<CAddressDropDownWnd>(std::move(actions));
+    try {
+        dropDown->Create(GetManager()->GetGtkWindow(), "AddressDropDownWnd",
+                         UI::WindowKind::Overlay);
+    } catch (const UI::LayoutError& e) {
+        // Without its layout the bar works on, without suggestions.
+        std::fprintf(stderr, "address bar: no suggestion pop-up: %s\n", e.what());
+        return;
+    }
+    dropDown->EmbedIn(GTK_FIXED(GetManager()->GetSurface()));
+    dropDown_ = std::move(dropDown);
+}
+
+void CAddressEditUI::ShowDropDown() {
+    if (!dropDown_ || !dropDown_->IsEmbedded()) return;
+    // Under the address bar's box, as wide as it.
+    const UI::Control* box = GetParent() ? static_cast<const UI::Control*>(GetParent()) : this;
+    const UI::Rect r = box->GetPos();
+    if (!dropDown_->IsWindowVisible()) dropDown_->ShowWindow(true, false);
+    dropDown_->Place(r.left, r.bottom + 2, r.Width());
+    // Above the pages, which are placed in the window later.
+    dropDown_->RaiseEmbedded();
+    g_debug("address bar: pop-up at %d,%d size %dx%d", r.left, r.bottom + 2, r.Width(),
+            dropDown_->ContentHeight());
+}
+
+void CAddressEditUI::HideDropDown() {
+    if (!IsDropDownShown()) return;
+    dropDown_->ShowWindow(false);
+    g_debug("address bar: pop-up hidden");
+}
+
+void CAddressEditUI::SelectTarget(const std::string& target) {
+    g_debug("address bar: selected \"%s\"", target.c_str());
+    SetText(target);
+    SetSel(0, -1);
+}
+
+void CAddressEditUI::OpenTarget(const std::string& target) {
+    SetText(target);
+    HideDropDown();
+    Notify(UI::NotifyType::kReturn);
+}
+
+void CAddressEditUI::OpenGame(const std::string& gameId) {
+    g_debug("address bar: game %s opened", gameId.c_str());
+    HideDropDown();
+    if (hooks_.gamesSearch) hooks_.gamesSearch();
+    SetText("lumoba://home");
+    Notify(UI::NotifyType::kReturn);
+}
+
+void CAddressEditUI::DeleteRow(const std::string& url, const std::string& title) {
+    const bool deleted = history_ && history_->DeleteEntry(url, title);
+    g_debug("address bar: %s %s", deleted ? "deleted" : "could not delete", url.c_str());
+    if (!deleted) return;
+    QueryHistory(GetText());
+    ShowDropDown();
+    if (!gtk_widget_has_focus(GTK_WIDGET(GetEntry())))
+        gtk_widget_grab_focus(GTK_WIDGET(GetEntry()));
+}
+
+}  // namespace Lumoba::AddressBar
