@@ -1,0 +1,378 @@
+#include "dialogs/c_login_in_dlg.h"
+
+#include <glib.h>
+#include <json/value.h>
+
+#include "dialogs/c_comb_element.h"
+#include "dialogs/my_message_box.h"
+#include "dialogs/sign_in_rules.h"
+#include "platform/json_text.h"
+#include "platform/protocol.h"
+#include "stores/users_property_tree_mgr.h"
+#include "ui/attribute_value.h"
+#include "ui/edit.h"
+#include "ui/list.h"
+#include "ui/option.h"
+
+namespace Lumoba::Dialog {
+
+namespace P = Protocol;
+using Platform::LPARAM;
+using Platform::LRESULT;
+using Platform::UINT;
+using Platform::WPARAM;
+
+namespace {
+
+CLoginInDlg* g_instance = nullptr;
+bool g_loginReady = false;
+
+// The timer of loginBtn that ends the wait for the result.
+constexpr std::uint64_t kResultTimer = 1;
+
+std::string Grey(const std::string& text) { return "<c #666666>" + text + "</c>"; }
+
+const std::string* SavedPassword(const Utils::SettingsTable& table, const std::string& account) {
+    const auto it = table.find(account);
+    return it == table.end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+}  // namespace
+
+// Counts a call that may run a nested main loop (a message box, a send to the
+// main window that relays to another process): the dialog is not deleted while
+// one runs, so its handlers never return into freed memory.
+class CLoginInDlgNested {
+  public:
+    explicit CLoginInDlgNested(int& depth) : depth_(depth) { ++depth_; }
+    ~CLoginInDlgNested() { --depth_; }
+    CLoginInDlgNested(const CLoginInDlgNested&) = delete;
+    CLoginInDlgNested& operator=(const CLoginInDlgNested&) = delete;
+
+  private:
+    int& depth_;
+};
+
+CLoginInDlg::CLoginInDlg(const LoginDlgSetup& setup)
+    : setup_(setup),
+      users_(std::make_unique<Utils::CUsersPropertyTreeMgr>(
+          setup.usersFile.empty() ? Utils::UsersFilePath() : setup.usersFile)),
+      bus_(std::make_unique<DialogBusWindow>(
+          [this](Platform::HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+              return OnBusMessage(msg, wParam, lParam);
+          })) {
+    g_instance = this;
+}
+
+CLoginInDlg::~CLoginInDlg() {
+    bus_.reset();
+    if (g_instance == this) {
+        g_instance = nullptr;
+        g_loginReady = false;
+    }
+    users_.reset();  // writes users.xml
+}
+
+CLoginInDlg& CLoginInDlg::GetOrCreate(const LoginDlgSetup& setup) {
+    if (g_instance && !g_instance->finished_) {
+        g_instance->ShowWindow(true);
+        return *g_instance;
+    }
+    // Owned here until it is made: from then on it deletes itself when its
+    // window ends.
+    auto owned = std::unique_ptr<CLoginInDlg>(new CLoginInDlg(setup));
+    owned->Create(setup.ownerWindow, "登录", UI::WindowKind::Dialog);
+    CLoginInDlg* dlg = owned.release();
+    dlg->ShowWindow(true);
+    return *dlg;
+}
+
+CLoginInDlg* CLoginInDlg::Instance() {
+    return g_instance && !g_instance->finished_ ? g_instance : nullptr;
+}
+
+bool CLoginInDlg::IsLoginReady() { return Instance() && g_loginReady; }
+
+bool CLoginInDlg::DeliverLoginResult(bool success) {
+    if (!IsLoginReady()) return false;
+    Platform::SendMessage(g_instance->GetHwnd(), P::WM_LUMOBA_LOGIN_WAIT_DONE, 0, success ? 1 : 0);
+    return true;
+}
+
+std::map<std::string, std::string>& CLoginInDlg::PendingLogins() {
+    static std::map<std::string, std::string> pending;
+    return pending;
+}
+
+void CLoginInDlg::SignInWithNewAccount(const LoginDlgSetup& setup, const std::string& account,
+                                       const std::string& password) {
+    CLoginInDlg& dlg = GetOrCreate(setup);
+    dlg.users_->Table()[account] = password;
+    dlg.FillAccountList();
+    dlg.accountEdit_->SetText(account);
+    dlg.passwordEdit_->SetText(password);
+    dlg.rememberPassword_->Selected(true, false);
+    dlg.loginBtn_->SetEnabled(true);
+    dlg.RequestLogin();
+}
+
+UI::Control* CLoginInDlg::CreateControl(std::string_view className) {
+    if (UI::EqualsNoCase(className, "CombElement")) return new CCombElement("");
+    return nullptr;
+}
+
+void CLoginInDlg::InitWindow() {
+    accountEdit_ = &RequireControl<UI::Edit>("accountEdit");
+    passwordEdit_ = &RequireControl<UI::Edit>("passwordEdit");
+    accountCombo_ = &RequireControl<UI::List>("accountCombo");
+    rememberPassword_ = &RequireControl<UI::Option>("rememberPassword");
+    autoLogin_ = &RequireControl<UI::Option>("autoLogin");
+    loginBtn_ = &RequireControl("loginBtn");
+    FillAccountList();
+    CenterWindow();
+    auto& pending = PendingLogins();
+    const auto& u = *users_;
+    if (!pending.empty()) {
+        accountEdit_->SetText(pending.begin()->first);
+    } else if (!u.autoLoginUserName.empty() && !u.autoLoginPassword.empty()) {
+        autoLogin_->Selected(true, false);
+        rememberPassword_->Selected(true, false);
+        accountEdit_->SetText(u.autoLoginUserName);
+        passwordEdit_->SetText(u.autoLoginPassword);
+    } else if (!u.lastLoginUserName.empty()) {
+        accountEdit_->SetText(u.lastLoginUserName);
+        passwordEdit_->SetText(u.lastLoginPassword);
+        rememberPassword_->Selected(!u.lastLoginPassword.empty(), false);
+    }
+}
+
+void CLoginInDlg::FillAccountList() {
+    accountCombo_->RemoveAll();
+    for (const auto& [account, value] : users_->Table())
+        accountCombo_->Add(new CCombElement(account));
+}
+
+void CLoginInDlg::ShowAccountList(bool show) {
+    if (show == accountCombo_->IsOwnVisible()) return;
+    accountCombo_->SetVisible(show);
+    // The password field is a native entry that would cover the list.
+    passwordEdit_->SetVisible(!show);
+    if (!show) accountEdit_->SetFocus();  // the list's "comboWndDestroy"
+}
+
+bool CLoginInDlg::Box(int type, const std::string& text, int flag, int* result) {
+    {
+        CLoginInDlgNested nested(boxDepth_);
+        try {
+            MyMessageBox box(GetGtkWindow(), type, text, result, flag);
+        } catch (const std::exception& e) {
+            g_warning("login dialog: message box: %s", e.what());
+        }
+    }
+    if (!finished_) return true;
+    if (boxDepth_ == 0 && deleteAfterBox_) {
+        deleteAfterBox_ = false;
+        g_idle_add(delete_idle_cb, this);
+    }
+    return false;
+}
+
+gboolean CLoginInDlg::delete_idle_cb(gpointer self) {
+    delete static_cast<CLoginInDlg*>(self);
+    return G_SOURCE_REMOVE;
+}
+
+void CLoginInDlg::OnFinalMessage() {
+    finished_ = true;
+    bus_->Close();
+    if (g_instance == this) g_loginReady = false;
+    accountEdit_ = passwordEdit_ = nullptr;
+    accountCombo_ = nullptr;
+    rememberPassword_ = autoLogin_ = nullptr;
+    loginBtn_ = nullptr;
+    if (boxDepth_ > 0) {
+        deleteAfterBox_ = true;  // a handler below still runs; it deletes on its way out
+    } else {
+        delete this;
+    }
+}
+
+void CLoginInDlg::Notify(UI::Notification& n) {
+    if (finished_) return;
+    const std::string name = n.sender ? n.sender->GetName() : std::string();
+    if (n.type == UI::NotifyType::kWindowInit) {
+        accountEdit_->SetFocus();
+        g_loginReady = true;
+    } else if (n.type == UI::NotifyType::kClick) {
+        if (name == "closeBtn") {
+            PendingLogins().clear();
+            Close(0);
+        } else if (name == "loginBtn") {
+            RequestLogin();
+        } else if (name == "registerBtn") {
+            Platform::SendMessage(setup_.ownerHwnd, P::WM_LUMOBA_SHOW_REGISTER, 0, 0);
+            Close(0);
+        } else if (name == "delete") {
+            OnDeleteRow(n.sender);
+        } else if (name == "accountDrop") {
+            ShowAccountList(!accountCombo_->IsOwnVisible());
+        }
+    } else if (n.type == UI::NotifyType::kReturn) {
+        RequestLogin();
+    } else if (n.type == UI::NotifyType::kTimer) {
+        if (n.sender == loginBtn_ && n.wParam == kResultTimer) OnTimeout();
+    } else if (n.type == UI::NotifyType::kItemSelect || n.type == UI::NotifyType::kItemClick) {
+        OnItemChosen(n);
+    } else if (n.type == UI::NotifyType::kTextChanged) {
+        KillTimer(loginBtn_, kResultTimer);
+        loginBtn_->SetEnabled(true);
+    } else if (n.type == UI::NotifyType::kSelectChanged && g_loginReady) {
+        if (n.sender == autoLogin_ && autoLogin_->IsSelected()) {
+            rememberPassword_->Selected(true, false);
+        } else if (n.sender == rememberPassword_ && !rememberPassword_->IsSelected()) {
+            autoLogin_->Selected(false, false);
+        }
+    }
+}
+
+void CLoginInDlg::RequestLogin() {
+    if (finished_) return;
+    const std::string account = accountEdit_->GetText();
+    const std::string password = passwordEdit_->GetText();
+    std::optional<std::string> problem = LoginAccountProblem(account);
+    if (!problem) problem = LoginPasswordProblem(password);
+    if (problem) {
+        UI::Control* focus = GetFocus();
+        if (Box(0, Grey(*problem), 0) && focus) SetFocus(focus);
+        return;
+    }
+    auto& pending = PendingLogins();
+    pending.clear();
+    pending[account] = "";
+    if (!rememberPassword_->IsSelected()) {
+        users_->lastLoginUserName = account;
+        users_->lastLoginPassword.clear();
+        RemoveSavedAccount(account);
+    }
+    Json::Value request(Json::objectValue);
+    request["userName"] = account;
+    request["password"] = password;
+    request["hwnd"] = Json::UInt64(GetHwnd());
+    {
+        // The main window relays the request to the home tab's process, whose
+        // answer (0x513) may arrive while this send still runs.
+        CLoginInDlgNested nested(boxDepth_);
+        Platform::SendCopyData(setup_.ownerHwnd, P::CD_RELAY_LOGGED_OUT, 0,
+                               Platform::CompactJson(request));
+    }
+    if (finished_) {
+        if (boxDepth_ == 0 && deleteAfterBox_) {
+            deleteAfterBox_ = false;
+            g_idle_add(delete_idle_cb, this);
+        }
+        return;
+    }
+    loginBtn_->SetEnabled(false);
+}
+
+LRESULT CLoginInDlg::OnBusMessage(UINT msg, WPARAM, LPARAM lParam) {
+    if (finished_) return 0;
+    if (msg == P::WM_LUMOBA_REQUEST_DONE) {
+        Platform::ReplyMessage(0);  // the sign-in browser does not wait for the dialog
+        OnRequestDone(lParam != 0);
+    } else if (msg == P::WM_LUMOBA_LOGIN_WAIT_DONE) {
+        OnLoginResult(lParam != 0);
+    }
+    return 0;
+}
+
+void CLoginInDlg::OnRequestDone(bool accepted) {
+    if (accepted) {
+        SetTimer(loginBtn_, kResultTimer, setup_.resultTimeoutMs);
+    } else {
+        Box(2, Grey("不能执行登陆操作"), 0);
+    }
+}
+
+void CLoginInDlg::OnTimeout() {
+    KillTimer(loginBtn_, kResultTimer);
+    loginBtn_->SetEnabled(true);
+    Box(0, Grey("登陆超时，请重新登陆"), 0);
+}
+
+void CLoginInDlg::OnLoginResult(bool success) {
+    KillTimer(loginBtn_, kResultTimer);
+    const std::string account = accountEdit_->GetText();
+    const std::string password = passwordEdit_->GetText();
+    auto& u = *users_;
+    if (autoLogin_->IsSelected()) {
+        u.autoLoginUserName = account;
+        u.autoLoginPassword = password;
+    } else {
+        u.autoLoginUserName.clear();
+        u.autoLoginPassword.clear();
+    }
+    if (success) {
+        if (rememberPassword_->IsSelected()) {
+            u.Table()[account] = password;
+            u.lastLoginUserName = account;
+            u.lastLoginPassword = password;
+        }
+        Close(0);
+    } else {
+        // A refused password is not kept; the user may correct it and try again.
+        RemoveSavedAccount(account);
+        loginBtn_->SetEnabled(true);
+    }
+}
+
+void CLoginInDlg::RemoveSavedAccount(const std::string& account) {
+    users_->Table().erase(account);
+    for (int i = accountCombo_->GetCount() - 1; i >= 0; --i) {
+        auto* row = dynamic_cast<CCombElement*>(accountCombo_->GetItemAt(i));
+        if (row && row->GetAccount() == account) accountCombo_->RemoveAt(i);
+    }
+}
+
+void CLoginInDlg::OnDeleteRow(UI::Control* button) {
+    CCombElement* row = nullptr;
+    for (UI::Control* c = button; c && !row; c = c->GetParent())
+        row = static_cast<CCombElement*>(c->GetInterface("CombElement"));
+    if (!row) return;
+    // The row may be gone after the question (a refused sign-in removes it): keep
+    // its account, not the row.
+    const std::string account = row->GetAccount();
+    int result = 0;
+    if (!Box(1, Grey("从列表中删除此帐号"), 1, &result)) return;
+    if (result == 1) return;
+    accountEdit_->SetFocus();
+    RemoveSavedAccount(account);
+    auto& u = *users_;
+    if (!u.autoLoginUserName.empty() && !u.autoLoginPassword.empty() &&
+        u.autoLoginUserName == account) {
+        u.autoLoginUserName.clear();
+        u.autoLoginPassword.clear();
+    }
+    if (!u.lastLoginUserName.empty() && u.lastLoginUserName == account) {
+        u.lastLoginUserName.clear();
+        u.lastLoginPassword.clear();
+    }
+}
+
+void CLoginInDlg::OnItemChosen(UI::Notification& n) {
+    loginBtn_->SetEnabled(true);
+    const bool fromList =
+        n.sender == accountCombo_ || (n.sender && n.sender->GetParent() == accountCombo_);
+    if (!fromList) return;
+    const int sel = accountCombo_->GetCurSel();
+    auto* row = sel >= 0 ? dynamic_cast<CCombElement*>(accountCombo_->GetItemAt(sel)) : nullptr;
+    if (row) {
+        const std::string account = row->GetAccount();
+        accountEdit_->SetText(account);
+        if (const std::string* saved = SavedPassword(users_->Table(), account))
+            passwordEdit_->SetText(*saved);
+    }
+    if (n.type == UI::NotifyType::kItemClick) ShowAccountList(false);
+}
+
+}  // namespace Lumoba::Dialog
