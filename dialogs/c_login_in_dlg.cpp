@@ -4,7 +4,6 @@
 #include <json/value.h>
 
 #include "dialogs/c_comb_element.h"
-#include "dialogs/my_message_box.h"
 #include "dialogs/sign_in_rules.h"
 #include "platform/json_text.h"
 #include "platform/protocol.h"
@@ -30,28 +29,12 @@ bool g_loginReady = false;
 // The timer of loginBtn that ends the wait for the result.
 constexpr std::uint64_t kResultTimer = 1;
 
-std::string Grey(const std::string& text) { return "<c #666666>" + text + "</c>"; }
-
 const std::string* SavedPassword(const Utils::SettingsTable& table, const std::string& account) {
     const auto it = table.find(account);
     return it == table.end() ? nullptr : std::get_if<std::string>(&it->second);
 }
 
 }  // namespace
-
-// Counts a call that may run a nested main loop (a message box, a send to the
-// main window that relays to another process): the dialog is not deleted while
-// one runs, so its handlers never return into freed memory.
-class CLoginInDlgNested {
-  public:
-    explicit CLoginInDlgNested(int& depth) : depth_(depth) { ++depth_; }
-    ~CLoginInDlgNested() { --depth_; }
-    CLoginInDlgNested(const CLoginInDlgNested&) = delete;
-    CLoginInDlgNested& operator=(const CLoginInDlgNested&) = delete;
-
-  private:
-    int& depth_;
-};
 
 CLoginInDlg::CLoginInDlg(const LoginDlgSetup& setup)
     : setup_(setup),
@@ -74,7 +57,7 @@ CLoginInDlg::~CLoginInDlg() {
 }
 
 CLoginInDlg& CLoginInDlg::GetOrCreate(const LoginDlgSetup& setup) {
-    if (g_instance && !g_instance->finished_) {
+    if (g_instance && !g_instance->IsGone()) {
         g_instance->ShowWindow(true);
         return *g_instance;
     }
@@ -88,7 +71,7 @@ CLoginInDlg& CLoginInDlg::GetOrCreate(const LoginDlgSetup& setup) {
 }
 
 CLoginInDlg* CLoginInDlg::Instance() {
-    return g_instance && !g_instance->finished_ ? g_instance : nullptr;
+    return g_instance && !g_instance->IsGone() ? g_instance : nullptr;
 }
 
 bool CLoginInDlg::IsLoginReady() { return Instance() && g_loginReady; }
@@ -160,45 +143,17 @@ void CLoginInDlg::ShowAccountList(bool show) {
     if (!show) accountEdit_->SetFocus();  // the list's "comboWndDestroy"
 }
 
-bool CLoginInDlg::Box(int type, const std::string& text, int flag, int* result) {
-    {
-        CLoginInDlgNested nested(boxDepth_);
-        try {
-            MyMessageBox box(GetGtkWindow(), type, text, result, flag);
-        } catch (const std::exception& e) {
-            g_warning("login dialog: message box: %s", e.what());
-        }
-    }
-    if (!finished_) return true;
-    if (boxDepth_ == 0 && deleteAfterBox_) {
-        deleteAfterBox_ = false;
-        g_idle_add(delete_idle_cb, this);
-    }
-    return false;
-}
-
-gboolean CLoginInDlg::delete_idle_cb(gpointer self) {
-    delete static_cast<CLoginInDlg*>(self);
-    return G_SOURCE_REMOVE;
-}
-
-void CLoginInDlg::OnFinalMessage() {
-    finished_ = true;
+void CLoginInDlg::OnWindowGone() {
     bus_->Close();
     if (g_instance == this) g_loginReady = false;
     accountEdit_ = passwordEdit_ = nullptr;
     accountCombo_ = nullptr;
     rememberPassword_ = autoLogin_ = nullptr;
     loginBtn_ = nullptr;
-    if (boxDepth_ > 0) {
-        deleteAfterBox_ = true;  // a handler below still runs; it deletes on its way out
-    } else {
-        delete this;
-    }
 }
 
 void CLoginInDlg::Notify(UI::Notification& n) {
-    if (finished_) return;
+    if (IsGone()) return;
     const std::string name = n.sender ? n.sender->GetName() : std::string();
     if (n.type == UI::NotifyType::kWindowInit) {
         accountEdit_->SetFocus();
@@ -236,14 +191,14 @@ void CLoginInDlg::Notify(UI::Notification& n) {
 }
 
 void CLoginInDlg::RequestLogin() {
-    if (finished_) return;
+    if (IsGone()) return;
     const std::string account = accountEdit_->GetText();
     const std::string password = passwordEdit_->GetText();
     std::optional<std::string> problem = LoginAccountProblem(account);
     if (!problem) problem = LoginPasswordProblem(password);
     if (problem) {
         UI::Control* focus = GetFocus();
-        if (Box(0, Grey(*problem), 0) && focus) SetFocus(focus);
+        if (Box(0, GreyText(*problem), 0) && focus) SetFocus(focus);
         return;
     }
     auto& pending = PendingLogins();
@@ -258,25 +213,16 @@ void CLoginInDlg::RequestLogin() {
     request["userName"] = account;
     request["password"] = password;
     request["hwnd"] = Json::UInt64(GetHwnd());
-    {
-        // The main window relays the request to the home tab's process, whose
-        // answer (0x513) may arrive while this send still runs.
-        CLoginInDlgNested nested(boxDepth_);
-        Platform::SendCopyData(setup_.ownerHwnd, P::CD_RELAY_LOGGED_OUT, 0,
-                               Platform::CompactJson(request));
-    }
-    if (finished_) {
-        if (boxDepth_ == 0 && deleteAfterBox_) {
-            deleteAfterBox_ = false;
-            g_idle_add(delete_idle_cb, this);
-        }
+    // The main window relays the request to the home tab's process, whose answer
+    // (0x513) may arrive while this send still runs.
+    const std::string text = Platform::CompactJson(request);
+    if (!Nested([&] { Platform::SendCopyData(setup_.ownerHwnd, P::CD_RELAY_LOGGED_OUT, 0, text); }))
         return;
-    }
     loginBtn_->SetEnabled(false);
 }
 
 LRESULT CLoginInDlg::OnBusMessage(UINT msg, WPARAM, LPARAM lParam) {
-    if (finished_) return 0;
+    if (IsGone()) return 0;
     if (msg == P::WM_LUMOBA_REQUEST_DONE) {
         Platform::ReplyMessage(0);  // the sign-in browser does not wait for the dialog
         OnRequestDone(lParam != 0);
@@ -290,14 +236,14 @@ void CLoginInDlg::OnRequestDone(bool accepted) {
     if (accepted) {
         SetTimer(loginBtn_, kResultTimer, setup_.resultTimeoutMs);
     } else {
-        Box(2, Grey("不能执行登陆操作"), 0);
+        Box(2, GreyText("不能执行登陆操作"), 0);
     }
 }
 
 void CLoginInDlg::OnTimeout() {
     KillTimer(loginBtn_, kResultTimer);
     loginBtn_->SetEnabled(true);
-    Box(0, Grey("登陆超时，请重新登陆"), 0);
+    Box(0, GreyText("登陆超时，请重新登陆"), 0);
 }
 
 void CLoginInDlg::OnLoginResult(bool success) {
@@ -343,7 +289,7 @@ void CLoginInDlg::OnDeleteRow(UI::Control* button) {
     // its account, not the row.
     const std::string account = row->GetAccount();
     int result = 0;
-    if (!Box(1, Grey("从列表中删除此帐号"), 1, &result)) return;
+    if (!Box(1, GreyText("从列表中删除此帐号"), 1, &result)) return;
     if (result == 1) return;
     accountEdit_->SetFocus();
     RemoveSavedAccount(account);

@@ -23,8 +23,8 @@
 #include <string>
 
 #include "dialogs/dialog_bus_window.h"
+#include "dialogs/self_deleting_dialog.h"
 #include "platform/window_types.h"
-#include "ui/window_impl_base.h"
 
 namespace Lumoba::Utils {
 class CUsersPropertyTreeMgr;
@@ -47,7 +47,7 @@ struct LoginDlgSetup {
     unsigned resultTimeoutMs = kLoginResultTimeoutMs;
 };
 
-class CLoginInDlg : public UI::WindowImplBase {
+class CLoginInDlg : public SelfDeletingDialog {
   public:
     // The open dialog, or a new one made visible. Throws LayoutError.
     static CLoginInDlg& GetOrCreate(const LoginDlgSetup& setup);
@@ -73,7 +73,6 @@ class CLoginInDlg : public UI::WindowImplBase {
     UI::Control* CreateControl(std::string_view className) override;
     void InitWindow() override;
     void Notify(UI::Notification& n) override;
-    void OnFinalMessage() override;
 
     // The dialog's bus window (the "hwnd" of its requests); 0 once closed.
     Platform::HWND GetHwnd() const { return bus_ ? bus_->Handle() : 0; }
@@ -100,10 +99,7 @@ class CLoginInDlg : public UI::WindowImplBase {
     void OnItemChosen(UI::Notification& n);
     void FillAccountList();
     void RemoveSavedAccount(const std::string& account);
-    // Shows a message box over the dialog; false when the dialog was closed
-    // while the box was open (the caller must then stop).
-    bool Box(int type, const std::string& text, int flag, int* result = nullptr);
-    static gboolean delete_idle_cb(gpointer self);
+    void OnWindowGone() override;
 
     LoginDlgSetup setup_;
     std::unique_ptr<Utils::CUsersPropertyTreeMgr> users_;

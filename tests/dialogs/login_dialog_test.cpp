@@ -16,6 +16,7 @@
 #include "platform/protocol.h"
 #include "stores/users_property_tree_mgr.h"
 #include "tests/dialogs/dialog_driving.h"
+#include "tests/dialogs/fake_frame.h"
 #include "tests/support/main_loop_wait.h"
 #include "tests/support/visible_window.h"
 #include "tests/support/xdg_folders.h"
@@ -31,71 +32,24 @@ using Platform::LRESULT;
 using Platform::UINT;
 using Platform::WPARAM;
 using Testing::Click;
+using Testing::FakeFrame;
 using Testing::RunUntil;
 using Testing::WhenShown;
 namespace P = Protocol;
 
 namespace {
 
-// The main window's side: records what the dialog sends; `ack` (when set) is
-// the hidden browser's answer 0x513 to the request's "hwnd".
-struct FakeFrame {
-    struct Copy {
-        WPARAM code;
-        std::string text;
-    };
-    std::vector<Copy> copies;
-    std::vector<UINT> messages;
-    std::optional<LPARAM> ack;
-    HWND hwnd = 0;
-
-    FakeFrame() {
-        hwnd = Platform::CreateMessageWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-            if (msg != Platform::WM_COPYDATA) {
-                messages.push_back(msg);
-                return 0;
-            }
-            const auto* cds = reinterpret_cast<const Platform::COPYDATASTRUCT*>(l);
-            copies.push_back({w, std::string(static_cast<const char*>(cds->lpData), cds->cbData)});
-            if (ack) {
-                const auto json = Platform::ParseJson(copies.back().text);
-                if (json && (*json)["hwnd"].isUInt64())
-                    Platform::SendMessage((*json)["hwnd"].asUInt64(), P::WM_LUMOBA_REQUEST_DONE, 0,
-                                          *ack);
-            }
-            return 0;
-        });
-    }
-    ~FakeFrame() { Platform::DestroyMessageWindow(hwnd); }
-};
-
-class LoginDialogTest : public Testing::TempXdgFolder {
+class LoginDialogTest : public Testing::SignInDialogTest {
   protected:
-    static void SetUpTestSuite() {
-        gtk_init(nullptr, nullptr);
-        Platform::AttachThreadToMainContext();
-        UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
-    }
     void SetUp() override {
-        TempXdgFolder::SetUp();
+        SignInDialogTest::SetUp();
         CLoginInDlg::PendingLogins().clear();
-        // A widget used after it went (a stale focus entry, a freed control) shows
-        // as a critical message of the toolkit: each is counted as a failure.
-        for (const char* domain : {"Gtk", "Gdk", "GLib-GObject"})
-            logHandlers_.emplace_back(domain, g_log_set_handler(domain, G_LOG_LEVEL_CRITICAL,
-                                                                CountCritical_cb, &criticals_));
     }
     void TearDown() override {
         if (auto* dlg = CLoginInDlg::Instance()) dlg->Close(0);
         RunUntil([] { return CLoginInDlg::Instance() == nullptr; });
         Testing::RunFor(50);  // a deferred delete
-        for (const auto& [domain, id] : logHandlers_) g_log_remove_handler(domain, id);
-        EXPECT_EQ(criticals_, 0);
-        TempXdgFolder::TearDown();
-    }
-    static void CountCritical_cb(const gchar*, GLogLevelFlags, const gchar* message, gpointer n) {
-        ++*static_cast<int*>(n);
-        ADD_FAILURE() << message;
+        SignInDialogTest::TearDown();
     }
 
     std::filesystem::path UsersFile() const { return File("users.xml"); }
@@ -152,10 +106,6 @@ class LoginDialogTest : public Testing::TempXdgFolder {
         RunUntil([&] { return !shown.empty(); });
         return shown;
     }
-
-    FakeFrame frame_;
-    int criticals_ = 0;
-    std::vector<std::pair<const char*, guint>> logHandlers_;
 };
 
 TEST(LoginRules, LengthsAndMessages) {
