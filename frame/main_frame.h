@@ -76,8 +76,8 @@ struct MainFrameHooks {
     // service: the account folder and tab manager parts of it.
     std::function<void(const Json::Value& login)> signedIn;  // no owner in this program
     std::function<void()> signedOut;
-    std::function<void()> showLoginDialog;   // no owner in this program
-    std::function<void()> showLogoutDialog;  // no owner in this program
+    std::function<void()> showLoginDialog;
+    std::function<void()> showLogoutDialog;
     // The settings page changed a shortcut: send the notice to every tab.
     std::function<void(const std::string& notice)> broadcastHotKey;
     // The window is closing: close every tab (before the workers stop).
@@ -100,6 +100,13 @@ struct MainFrameHooks {
     std::function<bool(int tabId)> senderSpeaksForTab;
     // Owner: the bridge requests. Asks the service for the signed-in user's avatar.
     std::function<void()> requestAvatar;
+    // Owner: the sign-in dialogs (sign_in_dialogs.h), as are showLoginDialog and
+    // showLogoutDialog when installed. The registration dialog (message 1283) and
+    // the menu under the avatar (a press on the sign-in area while signed in).
+    std::function<void()> showRegisterDialog;
+    std::function<void()> showAvatarMenu;
+    // The update notice (message 1281).
+    std::function<void()> showUpdateNotice;  // no owner in this program
 };
 
 class CMainFrame : public UI::WindowImplBase {

@@ -18,6 +18,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/download_bar.h"
 #include "frame/main_frame.h"
+#include "frame/sign_in_dialogs.h"
 #include "frame/spare_browser.h"
 #include "frame/tab_sender_rule.h"
 #include "platform/message_bus.h"
@@ -95,6 +96,7 @@ class HomeFrame {
             return tabs_->BroadcastToTabs(code, payload);
         };
         bridge_ = InstallBridgeRequests(*frame_, std::move(bridgeTabs));
+        signIn_ = InstallSignInDialogs(*frame_);
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
@@ -126,6 +128,7 @@ class HomeFrame {
     std::unique_ptr<Core_MainFrame> tabs_;  // goes before the frame
     std::unique_ptr<DownloadBar> downloads_;  // goes before the tabs
     InstalledBridgeRequests bridge_;          // goes first
+    InstalledSignInDialogs signIn_;           // goes before the bridge
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
