@@ -159,6 +159,8 @@ void CLoginInDlg::Notify(UI::Notification& n) {
         accountEdit_->SetFocus();
         g_loginReady = true;
     } else if (n.type == UI::NotifyType::kClick) {
+        // A click elsewhere closes the saved-account list, as leaving a drop-down does.
+        if (name != "accountDrop" && name != "delete") ShowAccountList(false);
         if (name == "closeBtn") {
             PendingLogins().clear();
             Close(0);
@@ -213,6 +215,9 @@ void CLoginInDlg::RequestLogin() {
     request["userName"] = account;
     request["password"] = password;
     request["hwnd"] = Json::UInt64(GetHwnd());
+    // The wait is bounded from here: without any answer (no home tab, a relay
+    // refused) the time-out gives the button back. An answer restarts it.
+    SetTimer(loginBtn_, kResultTimer, setup_.resultTimeoutMs);
     // The main window relays the request to the home tab's process, whose answer
     // (0x513) may arrive while this send still runs.
     const std::string text = Platform::CompactJson(request);
@@ -236,6 +241,7 @@ void CLoginInDlg::OnRequestDone(bool accepted) {
     if (accepted) {
         SetTimer(loginBtn_, kResultTimer, setup_.resultTimeoutMs);
     } else {
+        KillTimer(loginBtn_, kResultTimer);
         Box(2, GreyText("不能执行登陆操作"), 0);
     }
 }

@@ -164,7 +164,7 @@ bool CRegisterAccountDlg::Validate(UI::Control* field) {
 }
 
 void CRegisterAccountDlg::Notify(UI::Notification& n) {
-    if (IsGone()) return;
+    if (IsGoing()) return;  // leaving a field as the window goes checks nothing
     const std::string name = n.sender ? n.sender->GetName() : std::string();
     if (n.type == UI::NotifyType::kSetFocus) {
         ShowHint(n.sender);

@@ -18,6 +18,11 @@ void SelfDeletingDialog::OnFinalMessage() {
     }
 }
 
+bool SelfDeletingDialog::IsGoing() const {
+    GtkWindow* window = GetGtkWindow();
+    return gone_ || !window || gtk_widget_in_destruction(GTK_WIDGET(window));
+}
+
 bool SelfDeletingDialog::Nested(const std::function<void()>& call) {
     ++depth_;
     try {

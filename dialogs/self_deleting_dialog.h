@@ -20,6 +20,9 @@ class SelfDeletingDialog : public UI::WindowImplBase {
     // The window has ended (the controls are gone); the object goes soon.
     virtual void OnWindowGone() {}
     bool IsGone() const { return gone_; }
+    // The window is being destroyed or gone: its controls send their last
+    // notifications (an entry losing the focus) that must not start anything.
+    bool IsGoing() const;
     // Runs `call`; false when the window ended meanwhile.
     bool Nested(const std::function<void()>& call);
     // A MyMessageBox over this window (see my_message_box.h); false when the

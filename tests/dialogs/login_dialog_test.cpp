@@ -305,19 +305,41 @@ TEST_F(LoginDialogTest, NegativeAcknowledgementSaysSo) {
 }
 
 TEST_F(LoginDialogTest, NoResultTimesOutAndGivesButtonBack) {
+    // Taken but never answered, and never even taken (no home tab to relay to).
+    for (const std::optional<LPARAM> ack : {std::optional<LPARAM>(1), std::optional<LPARAM>()}) {
+        SCOPED_TRACE(ack ? "acknowledged" : "no acknowledgement");
+        CLoginInDlg& dlg = Open(100);
+        frame_.ack = ack;
+        Type(dlg, "player_1", "secret1");
+        std::string shown;
+        WhenShown("MyMessageBox", [&](UI::WindowImplBase& box) {
+            shown = box.FindControl("text")->GetText();
+            Click(box, "okBtn");
+        });
+        Click(dlg, "loginBtn");
+        EXPECT_FALSE(dlg.RequireControl("loginBtn").IsEnabled());
+        ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }, 5000));
+        EXPECT_EQ(shown, "<c #666666>登陆超时，请重新登陆</c>");
+        EXPECT_TRUE(dlg.RequireControl("loginBtn").IsEnabled());
+        Click(dlg, "closeBtn");
+        ASSERT_TRUE(RunUntil([] { return CLoginInDlg::Instance() == nullptr; }));
+    }
+}
+
+TEST_F(LoginDialogTest, NegativeAcknowledgementStopsTheWait) {
     CLoginInDlg& dlg = Open(100);
-    frame_.ack = 1;
+    frame_.ack = 0;
     Type(dlg, "player_1", "secret1");
-    std::string shown;
+    int boxes = 0;
     WhenShown("MyMessageBox", [&](UI::WindowImplBase& box) {
-        shown = box.FindControl("text")->GetText();
+        ++boxes;
         Click(box, "okBtn");
     });
     Click(dlg, "loginBtn");
-    EXPECT_FALSE(dlg.RequireControl("loginBtn").IsEnabled());
-    ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }, 5000));
-    EXPECT_EQ(shown, "<c #666666>登陆超时，请重新登陆</c>");
-    EXPECT_TRUE(dlg.RequireControl("loginBtn").IsEnabled());
+    ASSERT_TRUE(RunUntil([&] { return boxes == 1; }));
+    Testing::RunFor(300);  // no time-out message follows "cannot"
+    EXPECT_EQ(Testing::FindVisibleWindow("MyMessageBox"), nullptr);
+    EXPECT_EQ(boxes, 1);
 }
 
 TEST_F(LoginDialogTest, SuccessSavesRememberedAccountAndCloses) {
