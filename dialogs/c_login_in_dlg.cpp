@@ -175,7 +175,8 @@ void CLoginInDlg::Notify(UI::Notification& n) {
             ShowAccountList(!accountCombo_->IsOwnVisible());
         }
     } else if (n.type == UI::NotifyType::kReturn) {
-        RequestLogin();
+        // Enter asks as the button does, and not while the button waits.
+        if (loginBtn_->IsEnabled()) RequestLogin();
     } else if (n.type == UI::NotifyType::kTimer) {
         if (n.sender == loginBtn_ && n.wParam == kResultTimer) OnTimeout();
     } else if (n.type == UI::NotifyType::kItemSelect || n.type == UI::NotifyType::kItemClick) {
@@ -216,14 +217,14 @@ void CLoginInDlg::RequestLogin() {
     request["password"] = password;
     request["hwnd"] = Json::UInt64(GetHwnd());
     // The wait is bounded from here: without any answer (no home tab, a relay
-    // refused) the time-out gives the button back. An answer restarts it.
-    SetTimer(loginBtn_, kResultTimer, setup_.resultTimeoutMs);
-    // The main window relays the request to the home tab's process, whose answer
-    // (0x513) may arrive while this send still runs.
-    const std::string text = Platform::CompactJson(request);
-    if (!Nested([&] { Platform::SendCopyData(setup_.ownerHwnd, P::CD_RELAY_LOGGED_OUT, 0, text); }))
-        return;
+    // refused) the time-out gives the button back. An answer restarts it. The
+    // answers may come while the send below still runs.
     loginBtn_->SetEnabled(false);
+    SetTimer(loginBtn_, kResultTimer, setup_.resultTimeoutMs);
+    // The main window relays the request to the home tab's process.
+    const std::string text = Platform::CompactJson(request);
+    g_debug("login dialog: sign-in request for %s sent", account.c_str());
+    Nested([&] { Platform::SendCopyData(setup_.ownerHwnd, P::CD_RELAY_LOGGED_OUT, 0, text); });
 }
 
 LRESULT CLoginInDlg::OnBusMessage(UINT msg, WPARAM, LPARAM lParam) {
@@ -254,6 +255,7 @@ void CLoginInDlg::OnTimeout() {
 
 void CLoginInDlg::OnLoginResult(bool success) {
     KillTimer(loginBtn_, kResultTimer);
+    g_debug("login dialog: sign-in %s", success ? "succeeded" : "refused");
     const std::string account = accountEdit_->GetText();
     const std::string password = passwordEdit_->GetText();
     auto& u = *users_;

@@ -244,6 +244,7 @@ void CRegisterAccountDlg::OnRegisterReply(const std::string& json) {
     if (!reply || !reply->isObject() || !(*reply)["nickName"].isString()) return;
     const std::string account = userName_->GetText();
     const std::string password = password1_->GetText();
+    g_debug("registration: account %s registered", account.c_str());
     const std::string text =
         "<c #666666>恭喜您！<n>成功注册：<b>" + (*reply)["nickName"].asString() + "</b></c>";
     if (!Box(0, text, 0)) return;

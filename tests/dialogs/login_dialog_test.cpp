@@ -161,6 +161,9 @@ TEST_F(LoginDialogTest, RequestCarriesAccountPasswordAndDialogWindow) {
     EXPECT_EQ((*json)["hwnd"].asUInt64(), dlg.GetHwnd());
     EXPECT_FALSE(dlg.RequireControl("loginBtn").IsEnabled());
     EXPECT_EQ(CLoginInDlg::PendingLogins().count("player_1"), 1u);
+    // Enter while the request waits sends no second one.
+    dlg.SendNotify(&dlg.RequireControl("passwordEdit"), UI::NotifyType::kReturn);
+    EXPECT_EQ(frame_.copies.size(), 1u);
     // Typing gives the button back.
     dlg.SendNotify(&dlg.RequireControl("accountEdit"), UI::NotifyType::kTextChanged);
     EXPECT_TRUE(dlg.RequireControl("loginBtn").IsEnabled());
