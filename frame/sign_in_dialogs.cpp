@@ -45,6 +45,12 @@ class SignInDialogs {
           }) {}
     ~SignInDialogs() {
         if (!installed_) return;
+        // The dialogs go with the main window: the login dialog writes users.xml as
+        // it goes, which it would not do if the program simply ended under it.
+        for (UI::WindowImplBase* open : std::initializer_list<UI::WindowImplBase*>{
+                 Dialog::CLoginInDlg::Instance(), Dialog::CLoginOutDlg::Instance(),
+                 Dialog::CRegisterAccountDlg::Instance()})
+            if (open) open->DestroyNow();
         MainFrameHooks& hooks = frame_.Hooks();
         hooks.showLoginDialog = nullptr;
         hooks.showLogoutDialog = nullptr;
@@ -68,14 +74,18 @@ class SignInDialogs {
             Service::kUserAccountHasUserName, [](std::int32_t, const Json::Value& reply) {
                 Dialog::CRegisterAccountDlg::DeliverNameCheck(
                     P::kNameCheckAccount, NameCheckOf(reply, "accountHasUserName"));
+                g_debug("sign-in: user.accountHasUserName answered");
             });
         replies.RegisterHandler(
             Service::kUserAccountHasNickName, [](std::int32_t, const Json::Value& reply) {
                 Dialog::CRegisterAccountDlg::DeliverNameCheck(
                     P::kNameCheckNickName, NameCheckOf(reply, "accountHasNickName"));
+                g_debug("sign-in: user.accountHasNickName answered");
             });
         replies.RegisterHandler(Service::kUserRegister, [](std::int32_t, const Json::Value& reply) {
-            Dialog::CRegisterAccountDlg::DeliverRegisterReply(Platform::CompactJson(reply));
+            const bool taken =
+                Dialog::CRegisterAccountDlg::DeliverRegisterReply(Platform::CompactJson(reply));
+            g_debug("sign-in: user.register reply %s", taken ? "given to the dialog" : "dropped");
         });
         installed_ = true;
     }
@@ -98,10 +108,14 @@ class SignInDialogs {
         return setup;
     }
 
-    void ShowLogin() { Dialog::CLoginInDlg::GetOrCreate(LoginSetup()); }
+    void ShowLogin() {
+        Dialog::CLoginInDlg::GetOrCreate(LoginSetup());
+        g_debug("sign-in: login dialog shown");
+    }
 
     void ShowLogout() {
         Dialog::CLoginOutDlg::GetOrCreate(frame_.GetGtkWindow(), frame_.GetHwnd());
+        g_debug("sign-in: logout dialog shown");
     }
 
     void ShowRegister() {
@@ -122,6 +136,7 @@ class SignInDialogs {
                 return router_.SendRequestWithExclusions(Service::kUserRegister, 0, {"password"});
             };
         Dialog::CRegisterAccountDlg::GetOrCreate(setup);
+        g_debug("sign-in: registration dialog shown");
     }
 
     // Under the avatar picture: its left edge less 10, 2 pixels below it.

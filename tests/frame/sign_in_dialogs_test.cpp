@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/router_method.h"
+#include "stores/users_property_tree_mgr.h"
 #include "tests/support/main_loop_wait.h"
 #include "tests/support/visible_window.h"
 #include "tests/support/xdg_folders.h"
@@ -123,6 +125,20 @@ TEST_F(SignInDialogsTest, SignInAreaOpensAvatarMenuWhileSignedIn) {
     area->DoEvent(press);
     EXPECT_TRUE(RunUntil([] { return FindVisibleWindow("SmallMessageInvite") != nullptr; }));
     EXPECT_EQ(Dialog::CLoginInDlg::Instance(), nullptr);
+}
+
+TEST_F(SignInDialogsTest, DialogsGoWithTheMainWindowAndTheUsersFileIsWritten) {
+    std::filesystem::remove(Utils::UsersFilePath());
+    Send(P::WM_LUMOBA_SHOW_LOGIN);
+    ASSERT_TRUE(RunUntil([] { return Dialog::CLoginInDlg::IsLoginReady(); }));
+    Dialog::CLoginInDlg::Instance()->Users().Table()["kept_user"] = std::string("secret1");
+    Send(P::WM_LUMOBA_SHOW_REGISTER);
+    dialogs_ = {};
+    EXPECT_EQ(Dialog::CLoginInDlg::Instance(), nullptr);
+    EXPECT_EQ(Dialog::CRegisterAccountDlg::Instance(), nullptr);
+    RunFor(50);
+    Utils::CUsersPropertyTreeMgr stored(Utils::UsersFilePath());
+    EXPECT_EQ(stored.Table().count("kept_user"), 1u);
 }
 
 TEST_F(SignInDialogsTest, UninstalledDialogsLeaveTheNotice) {
