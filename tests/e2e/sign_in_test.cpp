@@ -1,7 +1,7 @@
 // Registration end to end: the real program and the reference service. The user
 // opens the login dialog from the title bar, goes on to the registration dialog,
 // fills it in (the account and nickname are checked by the service), registers,
-// and the new account is signed in through the login dialog, which keeps it in
+// and the login dialog sends the sign-in with the new account and keeps it in
 // users.xml.
 #include <gtest/gtest.h>
 #include <signal.h>
