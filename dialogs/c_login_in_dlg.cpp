@@ -145,6 +145,9 @@ void CLoginInDlg::ShowAccountList(bool show) {
 
 void CLoginInDlg::OnWindowGone() {
     bus_->Close();
+    // Written as the window ends, not later with the object: a dialog opened
+    // right after this one must read what this one saved.
+    users_.reset();
     if (g_instance == this) g_loginReady = false;
     accountEdit_ = passwordEdit_ = nullptr;
     accountCombo_ = nullptr;

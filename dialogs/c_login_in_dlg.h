@@ -76,15 +76,15 @@ class CLoginInDlg : public SelfDeletingDialog {
 
     // The dialog's bus window (the "hwnd" of its requests); 0 once closed.
     Platform::HWND GetHwnd() const { return bus_ ? bus_->Handle() : 0; }
-    // The store the dialog edits (read it, not keep it).
+    // The store the dialog edits while its window is open (read it, not keep it).
     Utils::CUsersPropertyTreeMgr& Users() { return *users_; }
     // Sends the request for the edits' account and password (the "登录" button).
     void RequestLogin();
     // Shows or hides the saved-account list.
     void ShowAccountList(bool show);
 
-    // Clears the instance and writes the users store. The dialog deletes itself
-    // when its window ends.
+    // Clears the instance. The users store is written as the window ends; the
+    // dialog deletes itself soon after.
     ~CLoginInDlg() override;
 
   private:

@@ -412,17 +412,25 @@ TEST_F(LoginDialogTest, ResultWhileMessageBoxIsOpenClosesSafely) {
     CLoginInDlg& dlg = Open();
     frame_.ack = 0;  // "cannot": a message box opens over the dialog
     Type(dlg, "player_1", "secret1");
+    Click(dlg, "rememberPassword");
     bool answered = false;
+    bool savedWhileBoxOpen = false;
     WhenShown("MyMessageBox", [&](UI::WindowImplBase& box) {
         // The result arrives while the box is open: the dialog closes under it.
         CLoginInDlg::DeliverLoginResult(true);
         Testing::RunFor(100);
+        // Its window has ended: the users file is written now, not when the
+        // object finally goes, so a dialog opened next reads it.
+        savedWhileBoxOpen =
+            CLoginInDlg::Instance() == nullptr &&
+            Utils::CUsersPropertyTreeMgr(UsersFile()).Table().count("player_1") == 1;
         if (box.IsCreated()) Click(box, "okBtn");
         answered = true;
     });
     Click(dlg, "loginBtn");
     EXPECT_TRUE(RunUntil([&] { return answered; }));
     EXPECT_TRUE(RunUntil([] { return CLoginInDlg::Instance() == nullptr; }));
+    EXPECT_TRUE(savedWhileBoxOpen);
     Testing::RunFor(50);
 }
 
