@@ -7,8 +7,10 @@
 
 #include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
+#include "browser/hidden_login_browser.h"
 #include "browser/hung_page_watch.h"
-#include "ui/key_stroke.h"
+#include "browser/login_script.h"
+#include "browser/message_window.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_script.h"
 #include "browser/user_gesture_mark.h"
@@ -18,7 +20,9 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
+#include "stores/users_property_tree_mgr.h"
 #include "ui/callback_guard.h"
+#include "ui/key_stroke.h"
 
 namespace Lumoba::Web {
 
@@ -31,6 +35,7 @@ namespace {
 // hands new windows to the frame instead.
 constexpr int kFirstOrdinaryTabId = 5;
 constexpr int kZoneTabId = 1;
+constexpr int kHomeTabId = 0;
 
 std::string SearchHome() { return Service::Endpoints().searchHome; }
 
@@ -81,6 +86,10 @@ bool _New_ActiveCoreImpl::Create() {
     SetNativeWindowId(window_, gtk_plug_get_id(GTK_PLUG(plug_)));
     App::Core_WebThreadMgr::GetInstance()->SetWebThreadWindow(tabId_, window_);
     if (env_.watchHangs) HungPageWatch::Add(window_, tabId_, threadHandle_, view_, url_);
+    if (tabId_ == kHomeTabId && env_.loginContext) {
+        hiddenLogin_ = std::make_unique<HiddenLoginBrowser>(env_.loginContext, frameWindow_);
+        StartRememberedLogin();
+    }
 
     // The spare stays empty until it is given a tab; anything loaded now would
     // stay in its tab's history.
@@ -133,6 +142,7 @@ void _New_ActiveCoreImpl::Destroy() {
     }
     events_.reset();
     input_.reset();
+    hiddenLogin_.reset();
     if (env_.downloads) env_.downloads->CancelTab(tabId_);
     if (plug_) {
         if (view_) g_signal_handlers_disconnect_by_data(view_, this);
@@ -156,6 +166,40 @@ void _New_ActiveCoreImpl::Navigate(const std::string& url) {
     if (!view_) return;
     events_->ReportAddress(url);  // the address is reported before the load starts
     webkit_web_view_load_uri(view_, url.c_str());
+}
+
+void _New_ActiveCoreImpl::StartRememberedLogin() {
+    Utils::CUsersPropertyTreeMgr users(Utils::UsersFilePath());
+    users.KeepFileAsItIs();  // the main process owns the file
+    if (users.autoLoginUserName.empty() || users.autoLoginPassword.empty()) return;
+    g_debug("home tab: signing in with the remembered account");
+    hiddenLogin_->Load(
+        Service::ServiceUrl(Service::kLoginPagePath),
+        LoginFormScript(users.autoLoginUserName, users.autoLoginPassword, LoginScriptKind::AtStart),
+        0);
+}
+
+void _New_ActiveCoreImpl::SignIn(const std::string& text) {
+    const auto request = ParseLoginRequest(text);
+    if (!request) {
+        g_message("tab %d: sign-in request ignored: not {\"userName\", \"password\"} strings",
+                  tabId_);
+        return;
+    }
+    hiddenLogin_->Load(
+        Service::ServiceUrl(Service::kLoginPagePath),
+        LoginFormScript(request->userName, request->password, LoginScriptKind::OnRequest),
+        request->replyWindow);
+}
+
+void _New_ActiveCoreImpl::SignOut(const std::string& text) {
+    const auto request = ParseLogoutRequest(text);
+    if (!request) {
+        g_message("tab %d: sign-out request ignored: \"jsCode\" is not a string", tabId_);
+        return;
+    }
+    hiddenLogin_->Load(Service::ServiceUrl(Service::kLogoutPagePath), request->jsCode,
+                       request->replyWindow);
 }
 
 void _New_ActiveCoreImpl::NavigationCommand(WPARAM command) {
@@ -391,6 +435,14 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
             ReplyMessage(0);
             Navigate(text);
             return 0;
+        case P::CD_WEB_LOGIN:
+            ReplyMessage(0);
+            if (hiddenLogin_) SignIn(text);
+            return 0;
+        case P::CD_WEB_LOGOUT:
+            ReplyMessage(0);
+            if (hiddenLogin_) SignOut(text);
+            return 0;
         case P::CD_WEB_OPEN_NEW_THREAD:
             ReplyMessage(0);
             OpenInZoneTab(text);
@@ -401,6 +453,10 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
                 CallPageFunction(view_, call->func, PageText(call->params));
             return 0;
         }
+        case P::CD_WEB_SHOW_INVITE:
+            ReplyMessage(0);
+            ShowMessageWindow(env_.context, env_.settings, frameWindow_, text);
+            return 0;
         case P::CD_WEB_OPEN_DIALOG:
             ReplyMessage(0);
             CallPageFunction(view_, "openDialog", PageText(text));

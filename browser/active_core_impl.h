@@ -17,6 +17,7 @@
 
 namespace Lumoba::Web {
 
+class HiddenLoginBrowser;
 class WBEventDispatch;
 class WebInputTranslator;
 
@@ -45,6 +46,8 @@ class _New_ActiveCoreImpl {
     // for the tools that use them.
     Platform::HWND syncPartner() const { return syncPartner_; }
     float gearRate() const { return gearRate_; }
+    // The home tab's hidden login browser, or nullptr.
+    HiddenLoginBrowser* hiddenLogin() const { return hiddenLogin_.get(); }
 
     std::function<void()> onDestroyed;
 
@@ -65,6 +68,10 @@ class _New_ActiveCoreImpl {
     void OpenInZoneTab(const std::string& url);
     void OnNewWindowRequested(const std::string& url);
     void ShowPageGone();
+    // Home tab: the automatic login with the remembered account of users.xml.
+    void StartRememberedLogin();
+    void SignIn(const std::string& request);
+    void SignOut(const std::string& request);
 
     static void plug_destroyed_cb(GtkWidget*, gpointer self);
     static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -87,6 +94,7 @@ class _New_ActiveCoreImpl {
     Platform::HWND window_ = 0;
     std::unique_ptr<WBEventDispatch> events_;
     std::unique_ptr<WebInputTranslator> input_;
+    std::unique_ptr<HiddenLoginBrowser> hiddenLogin_;
     Platform::HWND syncPartner_ = 0;
     float gearRate_ = 1.0f;
     bool destroyed_ = false;

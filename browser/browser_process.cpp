@@ -58,6 +58,20 @@ Platform::GObjectPtr<WebKitWebContext> MakeWebContext() {
     return context;
 }
 
+// The hidden login browser's context: the same website data (so the session
+// cookie of a sign-in is the tabs' too), its own web processes whose service pages
+// get the login bridge (CTest) talking to `frameWindow`.
+Platform::GObjectPtr<WebKitWebContext> MakeLoginContext(WebKitWebContext* tabs,
+                                                        Platform::HWND frameWindow) {
+    Platform::GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(
+        webkit_web_context_get_website_data_manager(tabs)));
+    EnableWebProcessSandbox(context.get(),
+                            {Platform::Bus::EndpointDirectory(), Platform::ProgramDataFolder(),
+                             Platform::ProgramConfigFolder()});
+    ConfigureScriptBridge(context.get(), frameWindow, BridgeKind::Test);
+    return context;
+}
+
 gboolean QuitMainLoop_cb(gpointer) {
     UI::GuardCallback("QuitMainLoop_cb", [] {
         if (gtk_main_level() > 0) gtk_main_quit();
@@ -81,8 +95,7 @@ int RunBrowser(App::Core_Instance& instance) {
     }
     // The web process finds the bus through this folder, the only one of the
     // user's that its sandbox shows it (set before any thread starts).
-    g_setenv(Platform::Bus::kEndpointDirVariable, Platform::Bus::EndpointDirectory().c_str(),
-             TRUE);
+    g_setenv(Platform::Bus::kEndpointDirVariable, Platform::Bus::EndpointDirectory().c_str(), TRUE);
     g_setenv("GDK_BACKEND", "x11", TRUE);  // the page is embedded with XEmbed
     if (!gtk_init_check(nullptr, nullptr)) return 0;
     Platform::AttachThreadToMainContext();
@@ -93,6 +106,9 @@ int RunBrowser(App::Core_Instance& instance) {
     // Pages of the service get window.external, talking to the main frame.
     ConfigureScriptBridge(context.get(), instance.hostWindow, BridgeKind::ExternalCall,
                           instance.tabId);
+    // Only the home tab's process signs in to the service.
+    Platform::GObjectPtr<WebKitWebContext> loginContext;
+    if (instance.tabId == 0) loginContext = MakeLoginContext(context.get(), instance.hostWindow);
     Platform::GObjectPtr<WebKitSettings> settings;
     std::unique_ptr<WebWindowHost> windows;
     WBDownLoadManager downloads(context.get(), [&windows](WebKitWebView* view) {
@@ -110,6 +126,7 @@ int RunBrowser(App::Core_Instance& instance) {
     env.context = context.get();
     env.icons = &icons;
     env.downloads = &downloads;
+    env.loginContext = loginContext.get();
 
     App::BrowserRoleHooks hooks;
     // Before the first web window: the engine features of the browser processes.

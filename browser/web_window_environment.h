@@ -15,6 +15,9 @@ struct WebWindowEnvironment {
     bool watchHangs = true;               // register the windows with the hung-page watch
     // Takes the frame's answers about downloads; nullptr: they are ignored.
     WBDownLoadManager* downloads = nullptr;
+    // The web context of the home tab's hidden login browser (its pages get the
+    // login bridge, CTest); nullptr: the home tab has no hidden login browser.
+    WebKitWebContext* loginContext = nullptr;
 };
 
 }  // namespace Lumoba::Web

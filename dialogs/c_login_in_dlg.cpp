@@ -232,7 +232,7 @@ void CLoginInDlg::RequestLogin() {
 
 LRESULT CLoginInDlg::OnBusMessage(UINT msg, WPARAM, LPARAM lParam) {
     if (IsGone()) return 0;
-    if (msg == P::WM_LUMOBA_REQUEST_DONE) {
+    if (msg == P::WM_LUMOBA_LOGIN_REQUEST_DONE) {
         Platform::ReplyMessage(0);  // the sign-in browser does not wait for the dialog
         OnRequestDone(lParam != 0);
     } else if (msg == P::WM_LUMOBA_LOGIN_WAIT_DONE) {

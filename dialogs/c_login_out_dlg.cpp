@@ -100,7 +100,7 @@ void CLoginOutDlg::SendRequest() {
 }
 
 Platform::LRESULT CLoginOutDlg::OnBusMessage(Platform::UINT msg, Platform::LPARAM lParam) {
-    if (IsGone() || msg != P::WM_LUMOBA_REQUEST_DONE) return 0;
+    if (IsGone() || msg != P::WM_LUMOBA_LOGIN_REQUEST_DONE) return 0;
     Platform::ReplyMessage(0);
     if (lParam == 0 && !Box(2, GreyText("不能执行注销操作"), 0)) return 0;
     Close(0);

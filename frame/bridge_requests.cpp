@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/worker.h"
 #include "dialogs/c_prompt_dlg.h"
 #include "frame/folder_picker.h"
 #include "frame/main_frame.h"
@@ -17,9 +16,7 @@
 #include "platform/message_bus.h"
 #include "platform/payload_text.h"
 #include "platform/protocol.h"
-#include "service/router_client.h"
 #include "service/router_method.h"
-#include "service/service_endpoints.h"
 
 namespace Lumoba::Frame {
 
@@ -56,11 +53,7 @@ class BridgeRequests {
         : frame_(frame),
           tabs_(std::move(tabs)),
           folders_([&frame] { return frame.GetGtkWindow(); }),
-          settingsPage_(&folders_, tabs_.tabWindow, tabs_.broadcast),
-          router_(Service::Endpoints().RouterUrl(), [](std::int32_t id, const std::string& url) {
-              if (!Thread::PostWorkJob(id, url))
-                  g_debug("bridge: the workers are not running; request %d dropped", id);
-          }) {}
+          settingsPage_(&folders_, tabs_.tabWindow, tabs_.broadcast) {}
     ~BridgeRequests() {
         if (installed_) frame_.Hooks().requestAvatar = nullptr;
     }
@@ -134,8 +127,7 @@ class BridgeRequests {
             g_debug("bridge: avatar requested while nobody is signed in; ignored");
             return;
         }
-        router_.SetCurrentUserId(userId);
-        const bool sent = router_.SendRequest({}, Service::kAvatarGet);
+        const bool sent = frame_.Router().SendRequest({}, Service::kAvatarGet);
         g_debug("bridge: avatar.get for user %lld %s", static_cast<long long>(userId),
                 sent ? "queued" : "dropped");
     }
@@ -144,7 +136,6 @@ class BridgeRequests {
     BridgeTabs tabs_;
     FolderPicker folders_;
     SettingsPageHandler settingsPage_;
-    Service::RouterClient router_;
     bool installed_ = false;
     MessageRegistrations messages_;  // last: they go first
 };

@@ -5,8 +5,8 @@
 // "rightTabGroup"), which also names its close button so the main window knows
 // which strip a close click came from.
 //
-// The button only reports what the pointer and the keyboard do; the tab manager
-// (Core_MainFrame) decides what that means through CMyTabEvents.
+// The button only reports what the pointer and the keyboard do; the tab strips
+// (TabStrips) decide what that means through CMyTabEvents.
 #include <functional>
 #include <string>
 
@@ -23,7 +23,7 @@ namespace Lumoba::Frame {
 
 class CMyTab;
 
-// What the tab manager wants to hear from its buttons. Unset members are ignored.
+// What the tab strips want to hear from their buttons. Unset members are ignored.
 struct CMyTabEvents {
     std::function<void(CMyTab&)> pressed;          // left button went down (drag starts)
     std::function<void(CMyTab&, int dx)> dragged;  // pointer moved while dragging
@@ -44,7 +44,7 @@ class CMyTab : public UI::HorizontalLayout {
     static constexpr const char* kDefaultTitle = "新建标签页";
 
     // `internalPage` makes the home/zone look: wider, the program icon, no close
-    // area. `events` must outlive the button (the tab manager owns it).
+    // area. `events` must outlive the button (the tab strips own it).
     CMyTab(int id, bool internalPage, const CMyTabEvents* events);
 
     std::string_view GetClass() const override { return "MyTab"; }
@@ -77,7 +77,7 @@ class CMyTab : public UI::HorizontalLayout {
     bool IsLocked() const { return locked_; }
     UI::Button* GetCloseButton() const { return closeBtn_; }
 
-    // Drag state, kept by the button and driven by the tab manager.
+    // Drag state, kept by the button and driven by the tab strips.
     bool IsDragging() const { return dragging_; }
     // Moves the press point by `dx` (after a swap with a neighbour of that width).
     void ShiftPress(int dx) { pressPt_.x += dx; }

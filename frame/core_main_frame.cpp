@@ -1,107 +1,44 @@
-// The tab manager: the tab table, the strips' buttons, selection, closing and
-// locking, registration of tab windows and their placement in the page area.
+// The tab manager's own work: installing its messages and hooks, starting tabs,
+// registering their windows, selecting, closing, and restarting a gone page, each
+// of which runs through the tab table, the strips and the page area together.
 // Reports of the tab processes are in tab_reports.cpp, navigation in
-// tab_navigation.cpp, dragging and split screen in split_screen.cpp.
+// tab_navigation.cpp, split screen in split_screen.cpp.
 #include "frame/core_main_frame.h"
 
 #include <glib.h>
-#include <json/writer.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 
-#include "frame/c_my_appden_btn.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
-#include "frame/page_host.h"
-#include "frame/page_notice.h"
 #include "frame/tab_sender_rule.h"
 #include "frame/tab_sends.h"
-#include "ui/key_stroke.h"
-#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
 #include "stores/settings_table.h"
-#include "ui/callback_guard.h"
 #include "ui/container.h"
-#include "ui/key_stroke.h"
-#include "ui/window_impl_base.h"
 
 namespace Lumoba::Frame {
 namespace P = Protocol;
 
 namespace {
 Core_MainFrame* g_tabs = nullptr;
-constexpr Platform::UINT WM_KEYDOWN = 0x0100;
 }  // namespace
 
-// The page of one tab: the socket its web window is embedded in, and the notice
-// shown instead when that window's process went away.
-struct Core_MainFrame::TabPage {
-    TabPage(GtkFixed* area, std::function<void()> reload, std::function<void()> close,
-            std::function<void()> wait, std::function<void()> kill)
-        : host(area),
-          notice(area, kGoneText, {"重新加载", std::move(reload)}, {"关闭标签", std::move(close)}),
-          stall(area, kStallText, {"等待", std::move(wait)}, {"关闭标签", std::move(kill)}) {
-        notice.Show(false);
-    }
-    static constexpr const char* kGoneText = "页面已关闭";
-    static constexpr const char* kStallText = "页面无响应";
-    PageHost host;
-    // Shown when the tab's process went away (crashed or killed).
-    PageNotice notice;
-    // Shown while the tab's process does not answer, unless the user chose to wait.
-    PageNotice stall;
-    bool notResponding = false;
-    bool stallDismissed = false;
-};
-
 Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, ProcessStarter start)
-    : frame_(frame), pageArea_(pageArea), start_(std::move(start)) {
-    leftTab_ = &frame_.RequireControl<UI::Container>("leftTab");
-    rightTab_ = &frame_.RequireControl<UI::Container>("rightTab");
-
-    area_ = gtk_fixed_new();
-    pageArea_.SetNativeWidget(area_);
-    gtk_widget_show(area_);
-    g_signal_connect(area_, "size-allocate", G_CALLBACK(area_size_cb), this);
-    // A socket leaves the area when its page's process went away.
-    g_signal_connect(area_, "remove", G_CALLBACK(area_remove_cb), this);
-    // The window destroys the area when it closes, which may be before this object goes.
-    g_signal_connect(area_, "destroy", G_CALLBACK(area_destroyed_cb), this);
-
-    events_.pressed = [this](CMyTab& tab) { SelectTab(tab.GetTabId()); };
-    events_.dragged = [this](CMyTab& tab, int dx) { OnDragged(tab, dx); };
-    events_.doubleClicked = [this](CMyTab& tab) {
-        bool close = false;
-        Utils::GetSettingBool("bDoubleCloseTab", close);
-        if (close) CloseButton(&tab);
-    };
-    events_.wheel = [this](CMyTab&, int direction, UI::Point pt) {
-        bool wheel = false;
-        Utils::GetSettingBool("bSwitchTabByMouseWheel", wheel);
-        if (wheel) WheelSwitch(direction, pt);
-    };
-    events_.keyDown = [this](CMyTab& tab, unsigned keyval, unsigned) {
-        // Keys typed on a tab button go to its page.
-        const HWND web = TabWindow(tab.GetTabId());
-        const std::uint16_t vk = Utils::VirtualKeyFromKeysym(keyval);
-        if (web && vk) Platform::PostMessage(web, WM_KEYDOWN, vk, 0);
-    };
-    events_.contextMenu = [this](CMyTab& tab, UI::Point pt) { ShowTabMenu(tab, pt); };
+    : frame_(frame),
+      start_(std::move(start)),
+      strips_(frame, table_, StripEvents()),
+      pages_(frame, pageArea, table_, strips_, PageEvents()) {
     g_tabs = this;
 }
 
 Core_MainFrame::~Core_MainFrame() {
     messages_.clear();
-    if (checkPagesIdle_) g_source_remove(checkPagesIdle_);
-    if (probeStalledTimer_) g_source_remove(probeStalledTimer_);
     if (installed_) SetTabMissedDeadlineHandler(nullptr);
-    if (area_) g_signal_handlers_disconnect_by_data(area_, this);
-    pages_.clear();
     if (installed_) ClearHooks();
     if (g_tabs == this) g_tabs = nullptr;
 }
@@ -130,7 +67,7 @@ void Core_MainFrame::Install() {
     // changed yet.
     InstallMessages();
     InstallPageCommands();
-    SetTabMissedDeadlineHandler([this](HWND web) { OnTabMissedDeadline(web); });
+    SetTabMissedDeadlineHandler([this](HWND web) { pages_.OnTabMissedDeadline(web); });
     auto& hooks = frame_.Hooks();
     hooks.startHomeTab = [this](HWND, const std::string& url) { return StartHomeTab(url); };
     hooks.currentTab = [this] { return CurrentTab(); };
@@ -158,11 +95,7 @@ void Core_MainFrame::Install() {
     frame_.SetShortcutAction(ToolbarShortcut::SplitScreen, [this] { ToggleSplitScreen(); });
 
     // The right strip has its own "+", shown with the strip in split screen.
-    if (rightTab_->GetCount() == 0) {
-        auto* append = new CMyAppdenBtn;
-        append->SetButtonName("appendRightbtn");
-        rightTab_->Add(append);
-    }
+    strips_.AddRightAppendButton();
     SetHotKeyArray(Utils::BuildHotKeyTable(Utils::g_settingsTable));
     installed_ = true;
 }
@@ -181,47 +114,31 @@ bool Core_MainFrame::HandleNotify(UI::Notification& n) {
     return false;
 }
 
+// What the strips ask of the tab manager.
+TabStripEvents Core_MainFrame::StripEvents() {
+    TabStripEvents e;
+    e.select = [this](int id) { SelectTab(id); };
+    e.hide = [this](int id) { HideWindowOf(id); };
+    e.close = [this](int id) { return CloseTab(id); };
+    e.closeOthers = [this](int id) { CloseOtherTabs(id); };
+    e.openSmall = [this](int id) { OpenSmallAccount(id); };
+    return e;
+}
+
+// What the pages' notices and a page that went away ask of the tab manager.
+PageAreaEvents Core_MainFrame::PageEvents() {
+    PageAreaEvents e;
+    e.reload = [this](int id) { ReloadGonePage(id); };
+    e.close = [this](int id) { CloseTab(id); };
+    e.closeStalled = [this](int id) { CloseStalledTab(id); };
+    e.pageGone = [this](int id) {
+        if (auto* tab = FindButton(id)) tab->SetLoading(false);
+        if (id == CurrentTab()) RefreshToolbar();
+    };
+    return e;
+}
+
 // ---- buttons ------------------------------------------------------------------------
-
-CMyTab* Core_MainFrame::MakeButton(int id, bool internalPage, bool right) {
-    auto* tab = new CMyTab(id, internalPage, &events_);
-    tab->SetUserData(right ? CMyTab::kRightGroup : CMyTab::kLeftGroup);
-    return tab;
-}
-
-CMyTab* Core_MainFrame::FindButtonIn(UI::Container* strip, int id) const {
-    if (!strip) return nullptr;
-    for (int i = 0; i < strip->GetCount() - 1; ++i)
-        if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(i)); tab && tab->GetTabId() == id)
-            return tab;
-    return nullptr;
-}
-
-CMyTab* Core_MainFrame::FindButton(int id) const {
-    if (auto* tab = FindButtonIn(leftTab_, id)) return tab;
-    return FindButtonIn(rightTab_, id);
-}
-
-std::vector<int> Core_MainFrame::StripIds(bool right) const {
-    std::vector<int> ids;
-    UI::Container* strip = right ? rightTab_ : leftTab_;
-    for (int i = 0; i < strip->GetCount() - 1; ++i)
-        if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(i))) ids.push_back(tab->GetTabId());
-    return ids;
-}
-
-UI::Container* Core_MainFrame::StripOf(const CMyTab* tab) const {
-    if (!tab) return nullptr;
-    if (tab->GetParent() == leftTab_) return leftTab_;
-    if (tab->GetParent() == rightTab_) return rightTab_;
-    return nullptr;
-}
-
-CMyTab* Core_MainFrame::ButtonOf(UI::Control* control) const {
-    for (UI::Control* c = control; c; c = c->GetParent())
-        if (auto* tab = dynamic_cast<CMyTab*>(c)) return StripOf(tab) ? tab : nullptr;
-    return nullptr;
-}
 
 bool Core_MainFrame::StartHomeTab(const std::string& url) {
     homeUrl_ = url;
@@ -229,11 +146,7 @@ bool Core_MainFrame::StartHomeTab(const std::string& url) {
         g_warning("the home tab's process did not start");
         return false;
     }
-    if (!FindButtonIn(leftTab_, kHomeTabId)) {
-        auto* home = MakeButton(kHomeTabId, true, false);
-        home->SetTitle("游戏大厅");
-        leftTab_->AddAt(home, 0);
-    }
+    strips_.AddHomeButton();
     return true;
 }
 
@@ -246,14 +159,11 @@ bool Core_MainFrame::AddRightTab(const std::string& url, bool launch) {
 }
 
 bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch) {
-    UI::Container* strip = right ? rightTab_ : leftTab_;
-    // Ids are never reused: the counter only moves on.
-    const int id = nextOrdinaryId_++;
-    CMyTab* tab = MakeButton(id, false, right);
-    strip->AddAt(tab, std::max(0, strip->GetCount() - 1));
+    CMyTab* tab = strips_.AddOrdinaryButton(right);
+    const int id = tab->GetTabId();
     g_debug("tab %d added to the %s strip for %s", id, right ? "right" : "left", url.c_str());
     if (launch) {
-        pendingUrls_[id] = url;
+        table_.ExpectRegistration(id, url);
         if (!start_ || !start_(url.empty() ? "about:blank" : url, id, frame_.GetHwnd())) {
             g_warning("tab %d: its browser process did not start", id);
             return false;
@@ -264,103 +174,24 @@ bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch) {
     return true;
 }
 
-bool Core_MainFrame::OpenInternalTab(int id) {
-    if (FindButtonIn(leftTab_, id)) return false;
-    auto* tab = MakeButton(id, false, false);
-    tab->SetMaxWidth(CMyTab::kInternalMaxWidth);
-    leftTab_->AddAt(tab, std::max(0, leftTab_->GetCount() - 1));
-    return true;
-}
+bool Core_MainFrame::OpenInternalTab(int id) { return strips_.AddInternalButton(id); }
 
 bool Core_MainFrame::AddZoneTab() {
     if (!frame_.IsLoggedIn()) return false;
-    if (FindButtonIn(leftTab_, kZoneTabId)) return true;  // never two zone buttons
-    auto* zone = MakeButton(kZoneTabId, true, false);
-    zone->SetTitle("个人空间");
-    leftTab_->AddAt(zone, std::min(1, leftTab_->GetCount() - 1));
+    strips_.AddZoneButton();
     return true;
 }
 
-// ---- the table ----------------------------------------------------------------------
-
-bool Core_MainFrame::IsRegistered(int id) const {
-    std::lock_guard lock(mutex_);
-    return tabs_.count(id) != 0;
-}
-
-HWND Core_MainFrame::TabWindow(int id) const {
-    std::lock_guard lock(mutex_);
-    auto it = tabs_.find(id);
-    return it == tabs_.end() ? 0 : it->second.webWindow;
-}
-
-std::shared_ptr<CTabData> Core_MainFrame::TabData(int id) const {
-    std::lock_guard lock(mutex_);
-    auto it = tabs_.find(id);
-    return it == tabs_.end() ? nullptr : it->second.data;
-}
-
-std::vector<int> Core_MainFrame::RegisteredIds() const {
-    std::lock_guard lock(mutex_);
-    std::vector<int> ids;
-    for (const auto& [id, entry] : tabs_) ids.push_back(id);
-    return ids;
-}
-
-int Core_MainFrame::CurrentTab() const { return leftFocused_ ? leftCurrent_ : rightCurrent_; }
-
-void Core_MainFrame::ForEachTabWindow(const std::function<void(int, HWND)>& fn) const {
-    // A copy: the callback may send messages whose handlers change the table.
-    std::vector<std::pair<int, HWND>> windows;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, entry] : tabs_) windows.emplace_back(id, entry.webWindow);
-    }
-    for (const auto& [id, web] : windows) fn(id, web);
-}
-
-std::size_t Core_MainFrame::BroadcastToTabs(WPARAM code, std::string_view payload) {
-    std::size_t sent = 0;
-    ForEachTabWindow([&](int id, HWND web) {
-        if (auto data = TabData(id); !data || data->pageGone) return;
-        SendCopyDataToTab(web, code, 0, payload);
-        ++sent;
-    });
-    return sent;
-}
-
-void Core_MainFrame::SendSharedState(HWND web) const {
-    SendCopyDataToTab(web, P::CD_WEB_HOTKEY_TABLE, 0, Platform::CompactJson(sharedState_));
-}
+// ---- shared state -------------------------------------------------------------------
 
 bool Core_MainFrame::SetHotKeyArray(std::string_view jsonArray) {
-    auto value = Platform::ParseJson(jsonArray);
-    if (!value || !value->isArray()) {
-        g_warning("hot-key table is not a JSON array; kept the old one");
-        return false;
-    }
-    sharedState_ = std::move(*value);
+    if (!table_.SetHotKeyArray(jsonArray)) return false;
     frame_.HotKeys().LoadHotKeys(jsonArray);
-    BroadcastToTabs(P::CD_WEB_HOTKEY_TABLE, Platform::CompactJson(sharedState_));
     return true;
 }
 
 void Core_MainFrame::BroadcastHotKeyNotice(const std::string& notice) {
-    const auto parsed = Platform::ParseJson(notice);
-    if (!parsed || !parsed->isObject() || !(*parsed)["hotKeyIndex"].isInt()) {
-        g_warning("hot-key notice is malformed; not sent");
-        return;
-    }
-    const Json::Value& value = *parsed;
-    if (!sharedState_.isArray()) sharedState_ = Json::Value(Json::arrayValue);
-    bool replaced = false;
-    for (auto& element : sharedState_)
-        if (element.isObject() && element["hotKeyIndex"] == value["hotKeyIndex"]) {
-            element = value;
-            replaced = true;
-        }
-    if (!replaced) sharedState_.append(value);
-    BroadcastToTabs(P::CD_WEB_HOTKEY_NOTICE, notice);
+    table_.BroadcastHotKeyNotice(notice);
 }
 
 // ---- registration -------------------------------------------------------------------
@@ -400,55 +231,20 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
         Platform::PostMessage(web, Platform::WM_CLOSE, 0, 0);
         return 0;
     }
-    std::shared_ptr<CTabData> data;
-    HWND old = 0;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = tabs_.find(id);
-        if (it != tabs_.end() && !it->second.data->pageGone &&
-            !SenderSpeaksForWindow(it->second.webWindow)) {
-            g_warning("tab %d is claimed by process %d, which is not that tab's: dropped", id,
-                      static_cast<int>(Platform::CurrentMessageSenderPid()));
-            return 0;
-        }
-        if (it != tabs_.end()) {
-            // A reloaded page (or a second window of the tab's own process): the
-            // new window takes the tab over.
-            data = it->second.data;
-            old = it->second.webWindow;
-            it->second.webWindow = web;
-        } else {
-            data = std::make_shared<CTabData>();
-            data->id = id;
-            if (auto pending = pendingUrls_.find(id); pending != pendingUrls_.end()) {
-                data->url = pending->second;
-                pendingUrls_.erase(pending);
-            }
-            tabs_[id] = TabEntry{web, data};
-        }
-        data->tabButton = button;
-        data->pageGone = false;
-    }
-    if (old && old != web) Platform::PostMessage(old, Platform::WM_CLOSE, 0, 0);
-    auto& page = pages_[id];
-    if (!page)
-        page = std::make_unique<TabPage>(
-            GTK_FIXED(area_), [this, id] { ReloadGonePage(id); }, [this, id] { CloseTab(id); },
-            [this, id] { WaitForStalledTab(id); }, [this, id] { CloseStalledTab(id); });
-    page->notResponding = false;
-    if (!page->host.Attach(web)) g_warning("tab %d: its web window cannot be embedded", id);
-    page->notice.Show(false);
-    page->stall.Show(false);
+    const auto claim = table_.Register(id, web, button);
+    if (!claim) return 0;
+    if (claim->replaced && claim->replaced != web)
+        Platform::PostMessage(claim->replaced, Platform::WM_CLOSE, 0, 0);
+    pages_.Attach(id, web);
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
-    SendSharedState(web);
-    if (frame_.IsMuted()) Platform::PostMessage(web, P::WM_LUMOBA_WEB_MUTE, 0, 1);
+    table_.SendSharedState(web, frame_.IsMuted());
 
-    const bool isCurrent = (button->IsRight() ? rightCurrent_ : leftCurrent_) == id;
+    const bool isCurrent = strips_.CurrentOf(button->IsRight()) == id;
     if (!select) {
         SelectTab(kHomeTabId);
-        ShowPageOf(id, false);
+        pages_.ShowPageOf(id, false);
     } else if (isCurrent) {
-        ShowPageOf(id, true);
+        pages_.ShowPageOf(id, true);
         SelectTab(id);
     } else {
         SelectTab(id);
@@ -463,20 +259,9 @@ void Core_MainFrame::SetCurrentLook(int id, bool active) {
     if (auto* tab = FindButton(id)) tab->SetActive(active);
 }
 
-void Core_MainFrame::ShowPageOf(int id, bool show) {
-    TabPage* page = PageOf(id);
-    if (!page) return;
-    auto data = TabData(id);
-    const bool gone = data && data->pageGone;
-    const bool stalled = !gone && page->notResponding && !page->stallDismissed;
-    page->host.Show(show && !gone && !stalled);
-    page->notice.Show(show && gone);
-    page->stall.Show(show && stalled);
-}
-
 void Core_MainFrame::HideWindowOf(int id) {
     if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 0);
-    ShowPageOf(id, false);
+    pages_.ShowPageOf(id, false);
     SetCurrentLook(id, false);
 }
 
@@ -485,16 +270,14 @@ void Core_MainFrame::SelectTab(int id) {
     CMyTab* tab = FindButton(id);
     if (!tab || !IsRegistered(id)) return;
     const bool right = tab->IsRight();
-    int& current = right ? rightCurrent_ : leftCurrent_;
+    const int current = strips_.CurrentOf(right);
     if (current >= 0 && current != id) {
         // For the right strip only a current tab that is still in it.
         CMyTab* old = FindButton(current);
         if (old && old->IsRight() == right) HideWindowOf(current);
     }
-    leftFocused_ = !right;
-    current = id;
-    tab->SetActive(true);
-    ShowPageOf(id, true);
+    strips_.SetCurrent(*tab);
+    pages_.ShowPageOf(id, true);
     // The selected page takes the keyboard focus.
     if (HWND web = TabWindow(id)) SendToTab(web, P::WM_LUMOBA_WEB_FOCUS, 0, 1);
     g_debug("tab %d selected", id);
@@ -503,92 +286,38 @@ void Core_MainFrame::SelectTab(int id) {
     LayoutPages();
 }
 
-void Core_MainFrame::WheelSwitch(int direction, UI::Point pt) {
-    UI::Container* strip = nullptr;
-    if (leftTab_->IsVisible() && leftTab_->GetPos().Contains(pt))
-        strip = leftTab_;
-    else if (rightTab_->IsVisible() && rightTab_->GetPos().Contains(pt))
-        strip = rightTab_;
-    if (!strip) return;
-    CMyTab* current = FindButtonIn(strip, strip == leftTab_ ? leftCurrent_ : rightCurrent_);
-    if (!current) return;
-    const int next = strip->GetItemIndex(current) + (direction == 1 ? 1 : -1);
-    // The "+" at the end is never selected.
-    if (next < 0 || next >= strip->GetCount() - 1) return;
-    if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(next))) SelectTab(tab->GetTabId());
-}
-
 // ---- closing ----------------------------------------------------------------------------
 
 bool Core_MainFrame::CloseLeftTab(UI::Control* control) {
-    CMyTab* tab = ButtonOf(control);
+    CMyTab* tab = strips_.ButtonOf(control);
     return tab && !tab->IsRight() && CloseButton(tab);
 }
 
 bool Core_MainFrame::CloseRightTab(UI::Control* control) {
-    CMyTab* tab = ButtonOf(control);
+    CMyTab* tab = strips_.ButtonOf(control);
     return tab && tab->IsRight() && CloseButton(tab);
 }
 
 bool Core_MainFrame::CloseTab(int id) { return CloseButton(FindButton(id)); }
 
 bool Core_MainFrame::CloseButton(CMyTab* tab) {
-    UI::Container* strip = StripOf(tab);
+    UI::Container* strip = strips_.StripOf(tab);
     if (!strip) return false;
     const int id = tab->GetTabId();
-    const bool right = strip == rightTab_;
+    const bool right = tab->IsRight();
     if (tab->IsLocked() || (!right && (id == kHomeTabId || id == kZoneTabId))) {
         g_debug("tab %d refuses to close", id);
         return false;
     }
-    int& current = right ? rightCurrent_ : leftCurrent_;
-    const int index = strip->GetItemIndex(tab);
-    if (current == id) {
-        // The neighbour before it takes over; in the right strip the first tab
-        // has none, so the one after it does.
-        auto* prev = index > 0 ? dynamic_cast<CMyTab*>(strip->GetItemAt(index - 1)) : nullptr;
-        auto* next = dynamic_cast<CMyTab*>(strip->GetItemAt(index + 1));
-        if (prev && IsRegistered(prev->GetTabId()))
-            SelectTab(prev->GetTabId());
-        else if (next && IsRegistered(next->GetTabId()))
-            SelectTab(next->GetTabId());
-    }
-    HWND web = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = tabs_.find(id); it != tabs_.end()) {
-            web = it->second.webWindow;
-            tabs_.erase(it);
-        }
-    }
-    // The window's process ends once its last window is gone.
-    if (web) Platform::PostMessage(web, Platform::WM_CLOSE, 0, 0);
-    pages_.erase(id);
-    if (current == id) current = -1;
-    strip->Remove(tab);
-    if (right && strip->GetCount() <= 1) {
-        leftFocused_ = true;
-        rightCurrent_ = -1;
-    }
+    if (strips_.CurrentOf(right) == id)
+        if (const int heir = strips_.HeirOf(*tab); heir >= 0) SelectTab(heir);
+    table_.Close(id);
+    pages_.Erase(id);
+    strips_.RemoveButton(*tab);
     g_debug("tab %d closed", id);
     RefreshToolbar();
     LayoutPages();
     return true;
-}
-
-void Core_MainFrame::ToggleTabLock(int id) {
-    if (id == -1) id = CurrentTab();
-    if (auto* tab = FindButton(id)) {
-        tab->SetLocked(!tab->IsLocked());
-        g_debug("tab %d %s", id, tab->IsLocked() ? "locked" : "unlocked");
-    }
-}
-
-void Core_MainFrame::SetStripLocked(int id, bool locked) {
-    UI::Container* strip = StripOf(FindButton(id));
-    if (!strip) return;
-    for (int i = 0; i < strip->GetCount() - 1; ++i)
-        if (auto* tab = dynamic_cast<CMyTab*>(strip->GetItemAt(i))) tab->SetLocked(locked);
 }
 
 void Core_MainFrame::CloseOtherTabs(int id) {
@@ -611,207 +340,18 @@ void Core_MainFrame::OpenSmallAccount(int id) {
 
 void Core_MainFrame::LogoutCleanup() {
     SelectTab(kHomeTabId);
-    auto* zone = dynamic_cast<CMyTab*>(leftTab_->GetItemAt(1));
-    if (!zone || zone->GetTabId() != kZoneTabId) return;
-    HWND web = 0;
-    {
-        std::lock_guard lock(mutex_);
-        if (auto it = tabs_.find(kZoneTabId); it != tabs_.end()) {
-            web = it->second.webWindow;
-            tabs_.erase(it);
-        }
-    }
-    if (web) Platform::PostMessage(web, Platform::WM_CLOSE, 0, 0);
-    pages_.erase(kZoneTabId);
-    if (leftCurrent_ == kZoneTabId) leftCurrent_ = -1;
-    leftTab_->Remove(zone);
+    CMyTab* zone = strips_.ZoneButton();
+    if (!zone) return;
+    table_.Close(kZoneTabId);
+    pages_.Erase(kZoneTabId);
+    strips_.RemoveButton(*zone);
 }
 
 void Core_MainFrame::CloseAllTabs() {
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, entry] : tabs_)
-            Platform::PostMessage(entry.webWindow, Platform::WM_CLOSE, 0, 0);
-        tabs_.clear();
-    }
-    pages_.clear();
-    leftCurrent_ = rightCurrent_ = -1;
+    table_.CloseAll();
+    pages_.Clear();
+    strips_.ForgetCurrent();
     g_debug("all tabs closed");
-}
-
-Dialog::TabMenuActions Core_MainFrame::MenuActions() {
-    Dialog::TabMenuActions a;
-    a.isLocked = [this](int id) {
-        CMyTab* tab = FindButton(id);
-        return tab && tab->IsLocked();
-    };
-    a.closeTab = [this](int id) { CloseTab(id); };
-    a.closeOtherTabs = [this](int id) { CloseOtherTabs(id); };
-    a.toggleLock = [this](int id) { ToggleTabLock(id); };
-    a.lockAll = [this](int id) { SetStripLocked(id, true); };
-    a.unlockAll = [this](int id) { SetStripLocked(id, false); };
-    a.openSmall = [this](int id) { OpenSmallAccount(id); };
-    return a;
-}
-
-void Core_MainFrame::ShowTabMenu(CMyTab& tab, UI::Point pt) {
-    const UI::Rect w = frame_.GetWindowRect();
-    try {
-        Dialog::CPopTabMenu::Open(frame_.GetGtkWindow(), {w.left + pt.x, w.top + pt.y}, &tab,
-                                  MenuActions());
-    } catch (const std::exception& e) {
-        g_warning("tab menu: %s", e.what());
-    }
-}
-
-// ---- page area ------------------------------------------------------------------------
-
-Core_MainFrame::TabPage* Core_MainFrame::PageOf(int id) {
-    auto it = pages_.find(id);
-    return it == pages_.end() ? nullptr : it->second.get();
-}
-
-UI::Rect Core_MainFrame::PageRect(UI::Control* control) const {
-    // Area coordinates (the area covers the page container), clipped to it.
-    const UI::Rect area = pageArea_.GetNativeRect();
-    UI::Rect r = control->GetNativeRect();
-    r.right = std::min(r.right, area.right);
-    r.bottom = std::min(r.bottom, area.bottom);
-    return {r.left - area.left, r.top - area.top, std::max(r.left, r.right) - area.left,
-            std::max(r.top, r.bottom) - area.top};
-}
-
-void Core_MainFrame::LayoutPages() {
-    if (!area_) return;
-    auto place = [this](int id, const char* controlName) {
-        TabPage* page = PageOf(id);
-        UI::Control* control = frame_.FindControl(controlName);
-        if (!page || !control) return;
-        const UI::Rect r = PageRect(control);
-        const Platform::RECT rect{r.left, r.top, r.right, r.bottom};
-        page->notice.Place(rect);
-        page->stall.Place(rect);
-        if (auto data = TabData(id); data && !data->pageGone) page->host.Place(rect);
-    };
-    if (splitScreen_ && rightCurrent_ >= 0) place(rightCurrent_, "rightWnd");
-    if (leftCurrent_ >= 0) place(leftCurrent_, "leftWnd");
-}
-
-void Core_MainFrame::area_destroyed_cb(GtkWidget*, gpointer self) {
-    UI::GuardCallback("Core_MainFrame::area_destroyed_cb",
-                      [self] { static_cast<Core_MainFrame*>(self)->area_ = nullptr; });
-}
-
-void Core_MainFrame::area_size_cb(GtkWidget*, GdkRectangle*, gpointer self) {
-    UI::GuardCallback("Core_MainFrame::area_size_cb",
-                      [self] { static_cast<Core_MainFrame*>(self)->LayoutPages(); });
-}
-
-void Core_MainFrame::area_remove_cb(GtkContainer*, GtkWidget*, gpointer self) {
-    UI::GuardCallback("Core_MainFrame::area_remove_cb", [self] {
-        auto* tabs = static_cast<Core_MainFrame*>(self);
-        // Looked at once the socket is fully gone.
-        if (!tabs->checkPagesIdle_) tabs->checkPagesIdle_ = g_idle_add(check_pages_cb, self);
-    });
-}
-
-gboolean Core_MainFrame::check_pages_cb(gpointer self) {
-    auto* tabs = static_cast<Core_MainFrame*>(self);
-    tabs->checkPagesIdle_ = 0;
-    UI::GuardCallback("Core_MainFrame::check_pages_cb", [tabs] {
-        std::vector<int> gone;
-        for (const auto& [id, page] : tabs->pages_)
-            if (page->host.web() != 0 && !page->host.attached()) gone.push_back(id);
-        for (int id : gone)
-            if (auto data = tabs->TabData(id); data && !data->pageGone) tabs->OnPageGone(id);
-    });
-    return G_SOURCE_REMOVE;
-}
-
-void Core_MainFrame::OnPageGone(int id) {
-    auto data = TabData(id);
-    if (!data) return;
-    data->pageGone = true;
-    data->loaded = true;
-    if (TabPage* page = PageOf(id)) page->notResponding = false;
-    if (auto* tab = FindButton(id)) tab->SetLoading(false);
-    g_message("tab %d: its page went away; showing the page-gone notice", id);
-    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
-    ShowPageOf(id, shown);
-    LayoutPages();
-    if (id == CurrentTab()) RefreshToolbar();
-}
-
-// ---- tabs that do not answer ----------------------------------------------------------
-
-void Core_MainFrame::OnTabMissedDeadline(HWND web) {
-    // The process is what stalls: all its windows (the home process also holds the
-    // internal pages) are marked. Windows of this process stall one by one.
-    const pid_t pid = Platform::ProcessOfWindow(web);
-    const bool local = pid == ::getpid();
-    std::vector<int> ids;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [id, entry] : tabs_)
-            if (local ? entry.webWindow == web : Platform::ProcessOfWindow(entry.webWindow) == pid)
-                ids.push_back(id);
-    }
-    for (int id : ids) SetNotResponding(id, true);
-}
-
-void Core_MainFrame::SetNotResponding(int id, bool on) {
-    TabPage* page = PageOf(id);
-    if (!page || IsPageGone(id)) return;
-    if (on) page->stallDismissed = false;  // a new miss shows the notice again
-    if (page->notResponding != on)
-        g_message("tab %d: %s", id, on ? "not responding; showing the notice" : "responding again");
-    page->notResponding = on;
-    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
-    ShowPageOf(id, shown);
-    if (!on) LayoutPages();
-    if (on && !probeStalledTimer_)
-        probeStalledTimer_ = g_timeout_add(kStalledProbeIntervalMs, probe_stalled_cb, this);
-}
-
-gboolean Core_MainFrame::probe_stalled_cb(gpointer self) {
-    auto* tabs = static_cast<Core_MainFrame*>(self);
-    // A probe that failed keeps the timer (and the id held for it) for the next one.
-    const bool keep = UI::GuardCallback("Core_MainFrame::probe_stalled_cb", true,
-                                        [tabs] { return tabs->ProbeStalledTabs(); });
-    if (!keep) tabs->probeStalledTimer_ = 0;
-    return keep ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-}
-
-bool Core_MainFrame::ProbeStalledTabs() {
-    std::vector<std::pair<int, HWND>> stalled;
-    for (const auto& [id, page] : pages_)
-        if (page->notResponding) stalled.emplace_back(id, TabWindow(id));
-    // A process still marked hung refuses at once; one that answered anything since
-    // (its late answers included) gets a ping bounded by the deadline.
-    for (const auto& [id, web] : stalled)
-        if (web && SendToTab(web, Platform::WM_NULL, 0, 0)) SetNotResponding(id, false);
-    for (const auto& [id, page] : pages_)
-        if (page->notResponding) return true;
-    return false;
-}
-
-bool Core_MainFrame::IsNotResponding(int id) const {
-    auto it = pages_.find(id);
-    return it != pages_.end() && it->second->notResponding;
-}
-
-bool Core_MainFrame::IsStallNoticeShown(int id) const {
-    auto it = pages_.find(id);
-    return it != pages_.end() && it->second->stall.IsShown();
-}
-
-void Core_MainFrame::WaitForStalledTab(int id) {
-    TabPage* page = PageOf(id);
-    if (!page || !page->notResponding) return;
-    g_message("tab %d: waiting for it to answer", id);
-    page->stallDismissed = true;
-    const bool shown = id == leftCurrent_ || (splitScreen_ && id == rightCurrent_);
-    ShowPageOf(id, shown);
 }
 
 namespace {
@@ -839,11 +379,6 @@ void Core_MainFrame::CloseStalledTab(int id) {
     }
     // Tabs that refuse to close (home, locked) show the page-gone notice instead.
     CloseTab(id);
-}
-
-bool Core_MainFrame::IsPageGone(int id) const {
-    auto data = TabData(id);
-    return data && data->pageGone;
 }
 
 bool Core_MainFrame::ReloadGonePage(int id) {

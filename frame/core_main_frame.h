@@ -1,8 +1,11 @@
 #pragma once
-// Core_MainFrame: the tab manager of the main process. It owns the tab table
-// (tab id -> TabEntry, guarded by its mutex), the two tab strips' buttons and
-// which tab is current in each, one PageHost per tab in the page area, the
-// navigation of the toolbar and the reports that the tab processes send.
+// Core_MainFrame: the tab manager of the main process. It owns three parts and
+// runs what needs them together (registering, selecting, closing, reloading):
+// - TabTable: the registered tabs, broadcasts, the state every new tab is sent;
+// - TabStrips: the two strips' buttons, the current tab of each and the focus;
+// - PageArea: one PageHost per tab in the page area and its notices.
+// The reports the tab processes send and the toolbar's navigation are its own
+// (tab_reports.cpp, tab_navigation.cpp).
 //
 // Each tab is a browser process; its web window registers with message 1225 and
 // is then embedded (XEmbed) in the page area and told its rectangle (copy-data
@@ -13,13 +16,8 @@
 //   Core_MainFrame tabs(frame, pageAreaControl, starter);
 //   tabs.Install();           // registers the tab messages, sets its hooks
 //   frame.ShowWindow();       // "windowinit" starts the home tab
-#include <gtk/gtk.h>
-#include <json/value.h>
-
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +25,10 @@
 #include "dialogs/c_pop_tab_menu.h"
 #include "frame/c_my_tab.h"
 #include "frame/message_receiver.h"
+#include "frame/page_area.h"
 #include "frame/tab_entry.h"
+#include "frame/tab_strips.h"
+#include "frame/tab_table.h"
 #include "platform/window_types.h"
 #include "ui/rect.h"
 
@@ -40,7 +41,6 @@ struct Notification;
 namespace Lumoba::Frame {
 
 class CMainFrame;
-class PageHost;
 
 using Platform::HWND;
 using Platform::LPARAM;
@@ -90,8 +90,8 @@ class Core_MainFrame {
     bool CloseRightTab(UI::Control* control);
     bool CloseTab(int id);
     void SelectTab(int id);
-    void ToggleTabLock(int id);  // -1: the current tab
-    void SetStripLocked(int id, bool locked);
+    void ToggleTabLock(int id) { strips_.ToggleTabLock(id); }  // -1: the current tab
+    void SetStripLocked(int id, bool locked) { strips_.SetStripLocked(id, locked); }
     void CloseOtherTabs(int id);
     void OpenSmallAccount();
     void OpenSmallAccount(int id);
@@ -99,7 +99,7 @@ class Core_MainFrame {
     // When the main window ends: every tab window is closed, the table emptied.
     void CloseAllTabs();
     // Wheel over a strip: direction 1 next tab, otherwise previous.
-    void WheelSwitch(int direction, UI::Point pt);
+    void WheelSwitch(int direction, UI::Point pt) { strips_.WheelSwitch(direction, pt); }
 
     // ---- registration and reports -------------------------------------------------
     LRESULT RegisterTab(HWND web, LPARAM lParam);
@@ -126,7 +126,7 @@ class Core_MainFrame {
 
     // ---- split screen ------------------------------------------------------------
     void ToggleSplitScreen();
-    bool IsSplitScreen() const { return splitScreen_; }
+    bool IsSplitScreen() const { return strips_.IsSplitScreen(); }
 
     // ---- shared state and broadcasts -----------------------------------------------
     // The whole hot-key array as JSON text (sent to every tab now and to each
@@ -136,107 +136,71 @@ class Core_MainFrame {
     void BroadcastHotKeyNotice(const std::string& notice);
     // Sends copy-data `code` with `payload` to every registered tab window; the
     // number of windows sent to. Safe with a table that changes meanwhile.
-    std::size_t BroadcastToTabs(WPARAM code, std::string_view payload);
-    void ForEachTabWindow(const std::function<void(int id, HWND web)>& fn) const;
+    std::size_t BroadcastToTabs(WPARAM code, std::string_view payload) {
+        return table_.BroadcastToTabs(code, payload);
+    }
+    void ForEachTabWindow(const std::function<void(int id, HWND web)>& fn) const {
+        table_.ForEachTabWindow(fn);
+    }
     void FullScreenChanged(bool on);
     // Mutes or unmutes the pages of every tab (a tab that registers later follows
     // the frame's mute state).
-    void SetTabsMuted(bool muted);
+    void SetTabsMuted(bool muted) { table_.SetTabsMuted(muted); }
 
     // ---- queries ---------------------------------------------------------------------
-    int CurrentTab() const;
-    int LeftCurrent() const { return leftCurrent_; }
-    int RightCurrent() const { return rightCurrent_; }
-    bool IsLeftFocused() const { return leftFocused_; }
-    bool IsRegistered(int id) const;
-    HWND TabWindow(int id) const;
-    std::shared_ptr<CTabData> TabData(int id) const;
-    std::vector<int> RegisteredIds() const;
+    int CurrentTab() const { return strips_.CurrentTab(); }
+    int LeftCurrent() const { return strips_.LeftCurrent(); }
+    int RightCurrent() const { return strips_.RightCurrent(); }
+    bool IsLeftFocused() const { return strips_.IsLeftFocused(); }
+    bool IsRegistered(int id) const { return table_.IsRegistered(id); }
+    HWND TabWindow(int id) const { return table_.TabWindow(id); }
+    std::shared_ptr<CTabData> TabData(int id) const { return table_.TabData(id); }
+    std::vector<int> RegisteredIds() const { return table_.RegisteredIds(); }
     // The button with this tag (items before the append button), or nullptr.
-    CMyTab* FindButton(int id) const;
-    CMyTab* FindButtonIn(UI::Container* strip, int id) const;
+    CMyTab* FindButton(int id) const { return strips_.FindButton(id); }
+    CMyTab* FindButtonIn(UI::Container* strip, int id) const {
+        return strips_.FindButtonIn(strip, id);
+    }
     // Tab ids of a strip, in order.
-    std::vector<int> StripIds(bool right) const;
-    int PeekNextOrdinaryId() const { return nextOrdinaryId_; }
+    std::vector<int> StripIds(bool right) const { return strips_.StripIds(right); }
+    int PeekNextOrdinaryId() const { return strips_.PeekNextOrdinaryId(); }
     // The page of tab `id` went away and shows the notice.
-    bool IsPageGone(int id) const;
+    bool IsPageGone(int id) const { return table_.IsPageGone(id); }
     // Starts a new process for a gone page's last address with the same id.
     bool ReloadGonePage(int id);
     // The tab's process missed a deadline and has not answered since.
-    bool IsNotResponding(int id) const;
+    bool IsNotResponding(int id) const { return pages_.IsNotResponding(id); }
     // The not-responding notice is shown in the tab's page area.
-    bool IsStallNoticeShown(int id) const;
+    bool IsStallNoticeShown(int id) const { return pages_.IsStallNoticeShown(id); }
     // The notice's buttons: keep waiting (the notice goes until the next missed
     // deadline), or end the tab's process and close the tab.
-    void WaitForStalledTab(int id);
+    void WaitForStalledTab(int id) { pages_.WaitForStalledTab(id); }
     void CloseStalledTab(int id);
     // Right-click menu of a button (also used by tests).
-    Dialog::TabMenuActions MenuActions();
+    Dialog::TabMenuActions MenuActions() { return strips_.MenuActions(); }
     // Places the current pages again, after the page area's layout changed.
-    void LayoutPages();
+    void LayoutPages() { pages_.LayoutPages(); }
 
   private:
-    struct TabPage;  // the PageHost and notice of one tab
-
     void InstallMessages();
     void InstallPageCommands();
     LRESULT RegisterSpare(WPARAM web);
     void ClearHooks();
     bool HandleNotify(UI::Notification& n);
-    CMyTab* MakeButton(int id, bool internalPage, bool right);
+    TabStripEvents StripEvents();
+    PageAreaEvents PageEvents();
     bool AddTab(bool right, const std::string& url, bool launch);
     bool CloseButton(CMyTab* tab);
-    CMyTab* ButtonOf(UI::Control* control) const;
-    UI::Container* StripOf(const CMyTab* tab) const;
     void SetCurrentLook(int id, bool active);
     void HideWindowOf(int id);
-    UI::Rect PageRect(UI::Control* pageControl) const;
-    TabPage* PageOf(int id);
-    void OnPageGone(int id);
-    // A send to `web` waited out its deadline: every tab of its process is marked.
-    void OnTabMissedDeadline(HWND web);
-    void SetNotResponding(int id, bool on);
-    // Pings the tabs marked not responding; true while some are still marked.
-    bool ProbeStalledTabs();
-    static gboolean probe_stalled_cb(gpointer self);
-    void ShowPageOf(int id, bool show);
-    void SendSharedState(HWND web) const;
-    void OnDragged(CMyTab& tab, int dx);
-    void MoveToStrip(CMyTab& tab, bool right);
-    void ShowTabMenu(CMyTab& tab, UI::Point pt);
-    static void area_size_cb(GtkWidget*, GdkRectangle*, gpointer self);
-    static void area_remove_cb(GtkContainer*, GtkWidget*, gpointer self);
-    static void area_destroyed_cb(GtkWidget*, gpointer self);
-    static gboolean check_pages_cb(gpointer self);
 
     CMainFrame& frame_;
-    UI::Control& pageArea_;
     ProcessStarter start_;
-    CMyTabEvents events_;
-    GtkWidget* area_ = nullptr;  // GtkFixed over pageArea_, owned by the window
-    guint checkPagesIdle_ = 0;
-    guint probeStalledTimer_ = 0;
-    std::vector<int> notifyIds_;
 
-    UI::Container* leftTab_ = nullptr;
-    UI::Container* rightTab_ = nullptr;
-
-    mutable std::mutex mutex_;  // guards tabs_
-    std::map<int, TabEntry> tabs_;
-    std::map<int, std::unique_ptr<TabPage>> pages_;
-    bool leftFocused_ = true;
-    int leftCurrent_ = -1;
-    int rightCurrent_ = -1;
-    Json::Value sharedState_;
-    int nextOrdinaryId_ = kFirstId;
+    TabTable table_;
+    TabStrips strips_;  // after table_, which it looks at
+    PageArea pages_;    // after strips_, which says which pages are shown
     std::string homeUrl_;
-    // Addresses of started tabs until their windows register.
-    std::map<int, std::string> pendingUrls_;
-    bool splitScreen_ = false;
-    std::vector<int> fullScreenTabs_;
-    static constexpr int kFirstId = 6;
-    // How often a tab marked not responding is asked whether it answers again.
-    static constexpr guint kStalledProbeIntervalMs = 1000;
     std::function<void(HWND web)> spareRegistered_;
     bool installed_ = false;
     MessageRegistrations messages_;  // the tab messages in the frame's receiver

@@ -61,7 +61,12 @@ std::string InstalledVersion() {
 
 }  // namespace
 
-CMainFrame::CMainFrame(MainFrameHooks hooks) : hooks_(std::move(hooks)) {
+CMainFrame::CMainFrame(MainFrameHooks hooks)
+    : hooks_(std::move(hooks)),
+      router_(Service::Endpoints().RouterUrl(), [](std::int32_t id, const std::string& url) {
+          if (!Thread::PostWorkJob(id, url))
+              g_debug("main frame: the workers are not running; request %d dropped", id);
+      }) {
     settings_ = std::make_unique<Utils::CSettingPropertyTreeMgr>(Utils::SettingsFilePath());
     Utils::g_settingsTable = settings_->Table();
     replyUi_ = std::make_unique<FrameReplyUi>([this] { return GetGtkWindow(); });
@@ -195,6 +200,7 @@ void CMainFrame::LoadHotKeysFromSettings() {
 void CMainFrame::OnWindowInit() {
     loggedIn_ = false;
     userId_ = -1;
+    router_.SetCurrentUserId(userId_);
     if (hooks_.startHomeTab) {
         // The home tab's button belongs to the tab strip, which makes it when
         // the start succeeded.
@@ -250,7 +256,7 @@ void CMainFrame::OnClick(UI::Notification& n) {
         if (!loggedIn_) {
             HandleCustomMessage(Protocol::WM_LUMOBA_SHOW_LOGIN, 0, 0);
         } else {
-            ShowNotice(kNotImplementedText);  // the home page's message pop-up comes with the tabs
+            hooks_.openMessages ? hooks_.openMessages() : ShowNotice(kNotImplementedText);
         }
     } else if (name == "appendLeftbtn" || name == "appendRightbtn") {
         OpenAddress("about:blank", -1);
@@ -557,26 +563,49 @@ void CMainFrame::FocusAddressBar() {
 // ---- sign-in state ------------------------------------------------------------------
 
 void CMainFrame::SignIn(std::string_view json) {
-    const auto parsed = Platform::ParseJson(json);
-    if (!parsed || !parsed->isObject()) return;
-    const Json::Value& login = *parsed;
-    loggedIn_ = true;
-    const Json::Value& id = login["userId"];
-    if (id.isInt64()) {
-        userId_ = id.asInt64();
-    } else if (id.isString()) {
-        userId_ = g_ascii_strtoll(id.asCString(), nullptr, 10);
+    auto report = ParseLoginReport(json);
+    if (!report) {
+        g_warning("main frame: a sign-in report that is not a JSON object was ignored");
+        return;
     }
+    loggedIn_ = true;
+    login_ = std::move(*report);
+    userId_ = login_.userId > 0 ? login_.userId : -1;
+    router_.SetCurrentUserId(userId_);
     if (auto* prompt = FindControl("promptLogin")) prompt->SetVisible(false);
-    if (hooks_.signedIn) hooks_.signedIn(login);
+    if (auto* name = FindControl("userNickName")) {
+        name->SetText(DisplayName(login_));
+        name->SetToolTip(DisplayName(login_));
+        name->SetVisible(true);
+    }
+    if (hooks_.signedIn) hooks_.signedIn(login_);
 }
 
 void CMainFrame::SignOut() {
     loggedIn_ = false;
     userId_ = -1;
+    login_ = LoginReport{};
+    router_.SetCurrentUserId(userId_);
     if (auto* prompt = FindControl("promptLogin")) prompt->SetVisible(true);
-    if (auto* avatar = FindControl("avatar")) avatar->SetBkImage(kDefaultAvatar);
+    if (auto* name = FindControl("userNickName")) {
+        name->SetText("");
+        name->SetVisible(false);
+    }
+    ShowAvatar("");
+    if (hooks_.accountsSignedOut) hooks_.accountsSignedOut();
     if (hooks_.signedOut) hooks_.signedOut();
+}
+
+void CMainFrame::ShowAvatar(const std::string& file) {
+    auto* avatar = FindControl("avatar");
+    if (!avatar) return;
+    if (!avatarFile_.empty()) RemoveImage(avatarFile_);
+    avatarFile_.clear();
+    if (!file.empty() && loggedIn_) {
+        RemoveImage(file);  // the file may have been replaced since it was last read
+        if (GetImage(file)) avatarFile_ = file;
+    }
+    avatar->SetBkImageFile(avatarFile_.empty() ? kDefaultAvatar : avatarFile_);
 }
 
 void CMainFrame::ShowAbout() {

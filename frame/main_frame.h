@@ -27,10 +27,12 @@
 #include <string>
 #include <string_view>
 
+#include "frame/login_report.h"
 #include "frame/message_receiver.h"
 #include "frame/toolbar_shortcuts.h"
 #include "platform/message_bus.h"
 #include "service/reply_dispatcher.h"
+#include "service/router_client.h"
 #include "stores/setting_property_tree_mgr.h"
 #include "ui/c_hot_key_translate.h"
 #include "ui/window_impl_base.h"
@@ -72,12 +74,21 @@ struct MainFrameHooks {
     std::function<void(bool fullScreen)> fullScreenChanged;
     // The mute switch changed: mute or unmute every tab page.
     std::function<void(bool muted)> setTabsMuted;
-    // Sign-in (page command 1045, the parsed JSON) and sign-out (1047) of the
-    // service: the account folder and tab manager parts of it.
-    std::function<void(const Json::Value& login)> signedIn;  // no owner in this program
+    // Owner: the sign-in session. The service signed a user in (page command 1045,
+    // after the window took the report).
+    std::function<void(const LoginReport& login)> signedIn;
+    // Sign-out (1047): the tab manager's part of it.
     std::function<void()> signedOut;
-    std::function<void()> showLoginDialog;
-    std::function<void()> showLogoutDialog;
+    // Owner: the account folder. Signed out: the local accounts are shown again.
+    std::function<void()> accountsSignedOut;
+    // Owner: the sign-in dialogs. The page answered a sign-in (1045: true, 1046:
+    // false): an open login dialog ends its waiting state.
+    std::function<void(bool succeeded)> loginAnswered;
+    std::function<void()> showLoginDialog;   // owner: the sign-in dialogs
+    std::function<void()> showLogoutDialog;  // owner: the sign-in dialogs
+    // Owner: the sign-in session. "btnMessageAndInvite" while signed in: the home
+    // page opens the messages and invitations window.
+    std::function<void()> openMessages;
     // The settings page changed a shortcut: send the notice to every tab.
     std::function<void(const std::string& notice)> broadcastHotKey;
     // The window is closing: close every tab (before the workers stop).
@@ -146,6 +157,9 @@ class CMainFrame : public UI::WindowImplBase {
     void SetShortcutAction(ToolbarShortcut which, std::function<void()> action);
     MainFrameHooks& Hooks() { return hooks_; }
     Service::ReplyDispatcher& Replies() { return replies_; }
+    // The one router client of the program: its requests go to the workers, their
+    // replies come back to Replies(); its user id follows the sign-in state.
+    Service::RouterClient& Router() { return router_; }
     Utils::CHotKeyTranslate& HotKeys() { return hotKeys_; }
 
     // ---- state ------------------------------------------------------------------
@@ -163,6 +177,11 @@ class CMainFrame : public UI::WindowImplBase {
     bool IsLoggedIn() const { return loggedIn_; }
     // The signed-in user's id from the sign-in report, -1 without one.
     std::int64_t UserId() const { return userId_; }
+    // The sign-in report of the signed-in user (empty while signed out).
+    const LoginReport& Login() const { return login_; }
+    // Shows `file` (an absolute path) as the signed-in user's avatar picture; an
+    // empty path or a file that cannot be read leaves the default picture.
+    void ShowAvatar(const std::string& file);
     // The address bar is being edited (its editor has the keep-focus mark, or the
     // user typed into it and it still has the focus): the toolbar then leaves its
     // text alone.
@@ -217,6 +236,7 @@ class CMainFrame : public UI::WindowImplBase {
     std::array<std::function<void()>, kToolbarShortcutNames.size()> shortcutActions_;
     std::unique_ptr<FrameReplyUi> replyUi_;
     Service::ReplyDispatcher replies_;
+    Service::RouterClient router_;
     Utils::CHotKeyTranslate hotKeys_;
     std::unique_ptr<X11BossKey> bossKey_;
     std::unique_ptr<Utils::DesktopTable> desktop_;
@@ -233,6 +253,8 @@ class CMainFrame : public UI::WindowImplBase {
     bool bossVisible_ = true;
     bool loggedIn_ = false;
     std::int64_t userId_ = -1;
+    LoginReport login_;
+    std::string avatarFile_;  // the picture shown as "avatar" while signed in
     bool addressKeepFocus_ = false;
     bool addressTyped_ = false;  // the user typed into the address bar since it got the focus
     bool closePromptOpen_ = false;

@@ -177,10 +177,12 @@ void CMainFrame::RegisterPageCommands() {
         return 0;
     });
     add(P::CD_LOGIN_SUCCESS, [this](std::uint64_t, std::string_view payload) -> LRESULT {
+        if (hooks_.loginAnswered) hooks_.loginAnswered(true);
         SignIn(Platform::PayloadText(payload));
         return 0;
     });
     add(P::CD_LOGIN_ERROR, [this](std::uint64_t, std::string_view payload) -> LRESULT {
+        if (hooks_.loginAnswered) hooks_.loginAnswered(false);
         ShowMessageBox("<c #666666>" + Platform::PayloadText(payload, kMaxShownTextBytes) + "</c>");
         return 0;
     });

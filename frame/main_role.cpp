@@ -6,19 +6,23 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/browser_command_line.h"
 #include "app/browser_control_settings.h"
 #include "app/browser_process_launcher.h"
+#include "app/c_fun_c.h"
 #include "app/core_instance.h"
 #include "dialogs/my_message_box.h"
+#include "frame/account_folder.h"
 #include "frame/bridge_requests.h"
 #include "frame/core_main_frame.h"
 #include "frame/download_bar.h"
 #include "frame/main_frame.h"
 #include "frame/sign_in_dialogs.h"
+#include "frame/sign_in_session.h"
 #include "frame/spare_browser.h"
 #include "frame/tab_sender_rule.h"
 #include "platform/message_bus.h"
@@ -37,7 +41,8 @@ using namespace Platform;
 // is placed in the page area.
 class HomeFrame {
   public:
-    explicit HomeFrame(const std::string& startUrl) : startUrl_(startUrl) {
+    HomeFrame(const std::string& startUrl, const App::CFunC& folders)
+        : startUrl_(startUrl), folders_(folders) {
         MainFrameHooks hooks;
         hooks.onFinal = [] { gtk_main_quit(); };
         frame_ = std::make_unique<CMainFrame>(std::move(hooks));
@@ -60,20 +65,20 @@ class HomeFrame {
                     // whose address does not fit a tab's command line is refused
                     // and the home page is shown instead.
                     if (!startUrl_.empty() &&
-                        !App::ComposeBrowserCommandLine(ExecutablePath().string(), startUrl_,
-                                                        frame, ::getpid(), 0)) {
-                        g_warning("the start address (%zu bytes) is refused: it is longer "
-                                  "than a tab's command line allows; showing the home page",
-                                  startUrl_.size());
+                        !App::ComposeBrowserCommandLine(ExecutablePath().string(), startUrl_, frame,
+                                                        ::getpid(), 0)) {
+                        g_warning(
+                            "the start address (%zu bytes) is refused: it is longer "
+                            "than a tab's command line allows; showing the home page",
+                            startUrl_.size());
                         startUrl_.clear();
                     }
                     if (!startUrl_.empty()) return App::StartBrowserProcess(startUrl_, 0, frame);
                     return App::StartBrowserProcess(url, tabId, frame);
                 }
                 // Ordinary tabs take the spare process when one is ready.
-                const bool started =
-                    (tabId > Protocol::kSpareTabId && spare_->Adopt(tabId, url)) ||
-                    App::StartBrowserProcess(url, tabId, frame);
+                const bool started = (tabId > Protocol::kSpareTabId && spare_->Adopt(tabId, url)) ||
+                                     App::StartBrowserProcess(url, tabId, frame);
                 spare_->PrepareSoon();
                 return started;
             });
@@ -96,7 +101,13 @@ class HomeFrame {
             return tabs_->BroadcastToTabs(code, payload);
         };
         bridge_ = InstallBridgeRequests(*frame_, std::move(bridgeTabs));
-        signIn_ = InstallSignInDialogs(*frame_);
+        accounts_ = std::make_unique<AccountFolder>(
+            *frame_, folders_.dataFolder / Accounts::kAccountsFileName);
+        accounts_->Install();
+        signIn_ = std::make_unique<SignInSession>(
+            *frame_, folders_.iconFolder, [this](int tabId) { return tabs_->TabWindow(tabId); });
+        signIn_->Install();
+        signInDialogs_ = InstallSignInDialogs(*frame_);
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
@@ -123,12 +134,15 @@ class HomeFrame {
     }
 
     std::string startUrl_;
+    const App::CFunC& folders_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<SpareBrowser> spare_;
-    std::unique_ptr<Core_MainFrame> tabs_;  // goes before the frame
-    std::unique_ptr<DownloadBar> downloads_;  // goes before the tabs
-    InstalledBridgeRequests bridge_;          // goes first
-    InstalledSignInDialogs signIn_;           // goes before the bridge
+    std::unique_ptr<Core_MainFrame> tabs_;     // goes before the frame
+    std::unique_ptr<DownloadBar> downloads_;   // goes before the tabs
+    InstalledBridgeRequests bridge_;           // goes before the tabs
+    std::unique_ptr<AccountFolder> accounts_;  // goes before the tabs
+    std::unique_ptr<SignInSession> signIn_;    // goes before the sign-in dialogs
+    InstalledSignInDialogs signInDialogs_;     // goes first
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
@@ -146,7 +160,7 @@ int RunMain(App::Core_Instance& instance) {
     // The page engine's per-program switches, written once per start as the
     // main window is made.
     App::ApplyRegistrySwitches();
-    HomeFrame frame(instance.startUrl);
+    HomeFrame frame(instance.startUrl, *instance.folders);
     // SIGTERM and SIGINT close the window as the user would, so it saves what it saves.
     g_unix_signal_add(SIGTERM, OnTerminate_cb, &frame);
     g_unix_signal_add(SIGINT, OnTerminate_cb, &frame);

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "app/worker.h"
 #include "dialogs/c_login_in_dlg.h"
 #include "dialogs/c_login_out_dlg.h"
 #include "dialogs/c_pop_avatar.h"
@@ -15,7 +14,6 @@
 #include "platform/protocol.h"
 #include "service/router_client.h"
 #include "service/router_method.h"
-#include "service/service_endpoints.h"
 
 namespace Lumoba::Frame {
 
@@ -37,12 +35,7 @@ P::NameCheckResult NameCheckOf(const Json::Value& reply, const char* member) {
 
 class SignInDialogs {
   public:
-    explicit SignInDialogs(CMainFrame& frame)
-        : frame_(frame),
-          router_(Service::Endpoints().RouterUrl(), [](std::int32_t id, const std::string& url) {
-              if (!Thread::PostWorkJob(id, url))
-                  g_debug("sign-in: the workers are not running; request %d dropped", id);
-          }) {}
+    explicit SignInDialogs(CMainFrame& frame) : frame_(frame), router_(frame.Router()) {}
     ~SignInDialogs() {
         if (!installed_) return;
         // The dialogs go with the main window: the login dialog writes users.xml as
@@ -52,6 +45,7 @@ class SignInDialogs {
                  Dialog::CRegisterAccountDlg::Instance()})
             if (open) open->DestroyNow();
         MainFrameHooks& hooks = frame_.Hooks();
+        hooks.loginAnswered = nullptr;
         hooks.showLoginDialog = nullptr;
         hooks.showLogoutDialog = nullptr;
         hooks.showRegisterDialog = nullptr;
@@ -65,6 +59,10 @@ class SignInDialogs {
 
     void Install() {
         MainFrameHooks& hooks = frame_.Hooks();
+        hooks.loginAnswered = [](bool succeeded) {
+            const bool taken = Dialog::CLoginInDlg::DeliverLoginResult(succeeded);
+            g_debug("sign-in: login result %s", taken ? "given to the login dialog" : "dropped");
+        };
         hooks.showLoginDialog = [this] { Guarded("login", [this] { ShowLogin(); }); };
         hooks.showLogoutDialog = [this] { Guarded("logout", [this] { ShowLogout(); }); };
         hooks.showRegisterDialog = [this] { Guarded("register", [this] { ShowRegister(); }); };
@@ -151,7 +149,7 @@ class SignInDialogs {
     }
 
     CMainFrame& frame_;
-    Service::RouterClient router_;
+    Service::RouterClient& router_;  // the program's one router client
     bool installed_ = false;
 };
 

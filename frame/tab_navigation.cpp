@@ -51,9 +51,9 @@ void Core_MainFrame::OpenAddress(const std::string& address, int target) {
     if (address.empty()) return;
     // An internal page is current: the address opens in a new tab of its strip.
     const int current = CurrentTab();
-    CMyTab* currentButton = FindButtonIn(leftFocused_ ? leftTab_ : rightTab_, current);
+    CMyTab* currentButton = strips_.CurrentButton();
     if (currentButton && current < kFirstOrdinaryTabId) {
-        AddTab(!leftFocused_, address, true);
+        AddTab(!strips_.IsLeftFocused(), address, true);
         return;
     }
     // Only ordinary tabs are navigated in place: an internal page's window is

@@ -63,7 +63,9 @@ void Core_MainFrame::InstallPageCommands() {
     auto add = [&](WPARAM code, PageCommandHandler handler) {
         messages_.push_back(receiver.OnPageCommand(code, std::move(handler)));
     };
-    auto text = [](std::string_view payload) { return Platform::PayloadText(payload, kMaxAddressBytes); };
+    auto text = [](std::string_view payload) {
+        return Platform::PayloadText(payload, kMaxAddressBytes);
+    };
     add(P::CD_TITLE, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
         OnTitle(TabIdOf(id), payload);
         return 0;
@@ -97,8 +99,7 @@ void Core_MainFrame::InstallPageCommands() {
     auto relay = [this, text](WPARAM code, bool whenLoggedIn) {
         return [this, text, code, whenLoggedIn](std::uint64_t, std::string_view payload) {
             if (frame_.IsLoggedIn() != whenLoggedIn) return LRESULT{0};
-            if (HWND home = TabWindow(kHomeTabId))
-                SendCopyDataToTab(home, code, 0, text(payload));
+            if (HWND home = TabWindow(kHomeTabId)) SendCopyDataToTab(home, code, 0, text(payload));
             return LRESULT{0};
         };
     };
@@ -216,7 +217,7 @@ LRESULT Core_MainFrame::OnNewTabId(int opener) {
         g_debug("new tab for unknown tab %d refused", opener);
         return 1;
     }
-    const int id = nextOrdinaryId_;
+    const int id = strips_.PeekNextOrdinaryId();
     if (!AddTab(tab->IsRight(), std::string(), false)) return 1;
     return id;
 }

@@ -72,6 +72,7 @@ inline constexpr MessageDecl kMessages[] = {
     {WM_LUMOBA_OPEN_TEXT_ADDRESS,  "open text address", MainProcess, "wParam UTF-16 text of this thread",              Result,    0},
     {WM_LUMOBA_CLEAR_CACHE,        "clear cache",       MainProcess, "none",                                           FirstZero, 0},
     {WM_LUMOBA_NOP,                "nothing",           MainProcess, "none",                                           Result,    0},
+    {WM_LUMOBA_LOGIN_REQUEST_DONE, "login request done", TabProcess, "lParam 1 carried out, 0 not (hidden login browser)", FirstZero, 0},
     {kWmChar,                      "character",         MainProcess, "wParam character ('z' leaves full screen)",      Result,    0},
     {kWmSysCommand,                "system command",    System,      "wParam SC_ command",                             FirstZero, 0},
     {Platform::WM_CLOSE,           "close",             System,      "none",                                           FirstZero, 0},
@@ -123,7 +124,7 @@ using enum Sender;
 // clang-format off
 inline constexpr MessageDecl kMessages[] = {
 //   number                     name              from         payload                                               reply      unowned
-    {WM_LUMOBA_REQUEST_DONE,    "request done",   TabProcess,  "lParam 1 carried out, 0 cannot be (login, logout)", FirstZero, 0},
+    {WM_LUMOBA_LOGIN_REQUEST_DONE, "request done", TabProcess, "lParam 1 carried out, 0 cannot be (login, logout)", FirstZero, 0},
     {WM_LUMOBA_LOGIN_WAIT_DONE, "login result",   MainProcess, "lParam 1 signed in, 0 refused (login dialog)",      Result,    0},
     {WM_LUMOBA_NAME_CHECKED,    "name checked",   MainProcess, "wParam NameCheck, lParam NameCheckResult",         Result,    0},
     {Platform::WM_COPYDATA,     "register reply", MainProcess, "code CD_REGISTER_REPLY: reply JSON (registration)", FirstZero, 0},

@@ -41,6 +41,7 @@ inline constexpr UINT WM_LUMOBA_LOGIN_WAIT_DONE = 0x507;    // 1287: to the logi
 inline constexpr UINT WM_LUMOBA_OPEN_TEXT_ADDRESS = 0x50A;  // 1290: wParam pointer to UTF-16 text (same process only)
 inline constexpr UINT WM_LUMOBA_CLEAR_CACHE = 0x50B;        // 1291: clear the cache
 inline constexpr UINT WM_LUMOBA_NOP = 0x512;                // 1298: handled, nothing else
+inline constexpr UINT WM_LUMOBA_LOGIN_REQUEST_DONE = 0x513;  // 1299: login request acknowledged, lParam 1 done / 0 not
 
 // wParam values of WM_LUMOBA_ACCOUNT_COMMAND (1256). The bridge sends the first
 // four; the account commands of the frame use the 1048..1055 range.
@@ -174,9 +175,8 @@ inline constexpr WPARAM CD_WEB_DOWNLOAD_DECISION = 1123;
 
 // ---- Window messages sent to the sign-in dialogs' windows ----------------------
 
-// The hidden sign-in browser's answer to a login (copy-data 1034) or logout (1036)
-// request, sent to the window the request names in "hwnd".
-inline constexpr UINT WM_LUMOBA_REQUEST_DONE = 0x513;  // 1299: lParam 1 carried out, 0 cannot be
+// (The hidden sign-in browser answers a dialog's login or logout request with
+// WM_LUMOBA_LOGIN_REQUEST_DONE, 0x513, above.)
 // A name check of the registration dialog answered by the service.
 inline constexpr UINT WM_LUMOBA_NAME_CHECKED = 0x514;  // 1300: wParam NameCheck, lParam NameCheckResult
 enum NameCheck : WPARAM { kNameCheckAccount = 1, kNameCheckNickName = 2 };

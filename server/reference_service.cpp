@@ -51,7 +51,7 @@ std::unique_ptr<ReferenceService> ReferenceService::Start(const ServiceConfig& c
         service->m_server = std::make_unique<Poco::Net::HTTPServer>(
             new ServiceRequestHandlerFactory(*service->m_router, *service->m_store,
                                              service->m_catalogue, service->m_sessions,
-                                             service->m_config.pagesDir),
+                                             service->m_signIns, service->m_config.pagesDir),
             *service->m_threads, socket, params);
         service->m_server->start();
     } catch (const Poco::Exception& e) {

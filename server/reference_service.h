@@ -10,6 +10,7 @@
 #include "server/game_catalogue.h"
 #include "server/router.h"
 #include "server/service_config.h"
+#include "server/service_sessions.h"
 #include "server/service_store.h"
 #include "server/upgrade_config.h"
 
@@ -44,6 +45,7 @@ class ReferenceService {
     GameCatalogue m_catalogue;
     UpgradeConfig m_upgrade;
     DemoSiteSessions m_sessions;
+    ServiceSessions m_signIns;  // sessions of the service's own sign-in
     std::unique_ptr<Router> m_router;
     std::unique_ptr<Poco::ThreadPool> m_threads;
     std::unique_ptr<Poco::Net::HTTPServer> m_server;

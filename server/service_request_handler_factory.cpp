@@ -19,10 +19,13 @@ Poco::Net::HTTPRequestHandler* ServiceRequestHandlerFactory::createRequestHandle
     if (path == "/router") return new RouterRequestHandler(m_router);
     if (path == "/api/games") return new CatalogueRequestHandler(m_catalogue);
     if (path == "/static/pages/client/login") {
-        return new SignInRequestHandler(m_store, SignInRequestHandler::Action::SignIn);
+        return new SignInRequestHandler(m_store, m_signIns, SignInRequestHandler::Action::SignIn);
     }
     if (path == "/static/pages/client/logout") {
-        return new SignInRequestHandler(m_store, SignInRequestHandler::Action::SignOut);
+        return new SignInRequestHandler(m_store, m_signIns, SignInRequestHandler::Action::SignOut);
+    }
+    if (path == "/api/session") {
+        return new SignInRequestHandler(m_store, m_signIns, SignInRequestHandler::Action::Session);
     }
     if (path == "/games/site" || path == "/games/site/" || path == "/games/site/login" ||
         path == "/games/site/logout") {

@@ -7,6 +7,7 @@
 #include "server/demo_site_sessions.h"
 #include "server/game_catalogue.h"
 #include "server/router.h"
+#include "server/service_sessions.h"
 #include "server/service_store.h"
 
 namespace Lumoba::Server {
@@ -15,11 +16,12 @@ class ServiceRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory
   public:
     ServiceRequestHandlerFactory(const Router& router, ServiceStore& store,
                                  const GameCatalogue& catalogue, DemoSiteSessions& sessions,
-                                 const std::filesystem::path& pagesDir)
+                                 ServiceSessions& signIns, const std::filesystem::path& pagesDir)
         : m_router(router),
           m_store(store),
           m_catalogue(catalogue),
           m_sessions(sessions),
+          m_signIns(signIns),
           m_pagesDir(pagesDir) {}
 
     Poco::Net::HTTPRequestHandler* createRequestHandler(
@@ -30,6 +32,7 @@ class ServiceRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory
     ServiceStore& m_store;
     const GameCatalogue& m_catalogue;
     DemoSiteSessions& m_sessions;
+    ServiceSessions& m_signIns;
     const std::filesystem::path& m_pagesDir;
 };
 

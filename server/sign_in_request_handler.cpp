@@ -2,8 +2,10 @@
 
 #include <Poco/Exception.h>
 #include <Poco/Net/HTMLForm.h>
+#include <Poco/Net/HTTPCookie.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/HTTPServerResponse.h>
+#include <Poco/Net/NameValueCollection.h>
 
 #include <sstream>
 
@@ -24,6 +26,22 @@ const std::string& DecoyHash() {
     return hash;
 }
 
+std::string SessionToken(const Poco::Net::HTTPServerRequest& request) {
+    Poco::Net::NameValueCollection cookies;
+    request.getCookies(cookies);
+    return cookies.get(ServiceSessions::kCookieName, "");
+}
+
+// The session cookie; `token` empty clears it.
+void SetSessionCookie(Poco::Net::HTTPServerResponse& response, const std::string& token) {
+    Poco::Net::HTTPCookie cookie(ServiceSessions::kCookieName, token);
+    cookie.setPath("/");
+    cookie.setHttpOnly(true);
+    cookie.setSameSite(Poco::Net::HTTPCookie::SAME_SITE_LAX);
+    if (token.empty()) cookie.setMaxAge(0);
+    response.addCookie(cookie);
+}
+
 std::string ResultPage(bool success, const std::string& message, const std::string& bridgeCall) {
     std::string body = "<main class=\"card narrow\">\n<h1>";
     body += success ? "登录成功" : "登录失败";
@@ -38,7 +56,8 @@ std::string ResultPage(bool success, const std::string& message, const std::stri
 
 }  // namespace
 
-std::string SignInRequestHandler::SignIn(const std::string& userName, const std::string& password) {
+std::string SignInRequestHandler::SignIn(const std::string& userName, const std::string& password,
+                                         std::optional<UserRecord>& signedIn) {
     const auto user = userName.empty() ? StoreResult<UserRecord>{StoreStatus::NotFound, {}}
                                        : m_store.FindUserByName(userName);
     if (user.status == StoreStatus::Failed) {
@@ -58,6 +77,7 @@ std::string SignInRequestHandler::SignIn(const std::string& userName, const std:
                           "window.external.LoginInError(" +
                               ScriptJson(Json::Value(message)) + ");");
     }
+    signedIn = user.value;
     Json::Value result(Json::objectValue);
     result["userId"] = Json::Int64(user.value.id);
     result["userName"] = user.value.userName;
@@ -77,8 +97,34 @@ std::string SignInRequestHandler::SignOut() {
                       "window.external.LoginOut(JSON.stringify({\"result\": \"ok\"}));");
 }
 
+void SignInRequestHandler::ShowSession(Poco::Net::HTTPServerRequest& request,
+                                       Poco::Net::HTTPServerResponse& response) {
+    Json::Value reply(Json::objectValue);
+    reply["signedIn"] = false;
+    if (const auto userId = m_sessions.UserOf(SessionToken(request))) {
+        const auto user = m_store.FindUserById(*userId);
+        if (user.status == StoreStatus::Ok) {
+            reply["signedIn"] = true;
+            reply["userId"] = Json::Int64(user.value.id);
+            reply["userName"] = user.value.userName;
+            reply["nickName"] = user.value.nickName;
+        }
+    }
+    SendBody(response, Poco::Net::HTTPResponse::HTTP_OK, kJsonType, CompactJson(reply));
+}
+
 void SignInRequestHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
                                          Poco::Net::HTTPServerResponse& response) {
+    if (m_action == Action::Session) {
+        response.set("Cache-Control", "no-store");
+        if (request.getMethod() != Poco::Net::HTTPRequest::HTTP_GET) {
+            response.set("Allow", "GET");
+            SendStatus(response, Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
+            return;
+        }
+        ShowSession(request, response);
+        return;
+    }
     if (request.getMethod() != Poco::Net::HTTPRequest::HTTP_POST) {
         response.set("Allow", "POST");
         SendStatus(response, Poco::Net::HTTPResponse::HTTP_METHOD_NOT_ALLOWED);
@@ -91,6 +137,8 @@ void SignInRequestHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
     }
     response.set("Cache-Control", "no-store");
     if (m_action == Action::SignOut) {
+        m_sessions.Close(SessionToken(request));
+        SetSessionCookie(response, "");
         SendBody(response, Poco::Net::HTTPResponse::HTTP_OK, kHtmlType, SignOut());
         return;
     }
@@ -106,7 +154,19 @@ void SignInRequestHandler::handleRequest(Poco::Net::HTTPServerRequest& request,
         SendStatus(response, Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
         return;
     }
-    SendBody(response, Poco::Net::HTTPResponse::HTTP_OK, kHtmlType, SignIn(userName, password));
+    std::optional<UserRecord> signedIn;
+    const std::string page = SignIn(userName, password, signedIn);
+    if (signedIn) {
+        // A new sign-in replaces the session the browser had.
+        if (const std::string old = SessionToken(request); !old.empty()) m_sessions.Close(old);
+        if (const auto token = m_sessions.Open(signedIn->id)) {
+            SetSessionCookie(response, *token);
+        } else {
+            SendStatus(response, Poco::Net::HTTPResponse::HTTP_SERVICE_UNAVAILABLE);
+            return;
+        }
+    }
+    SendBody(response, Poco::Net::HTTPResponse::HTTP_OK, kHtmlType, page);
 }
 
 }  // namespace Lumoba::Server

@@ -66,7 +66,9 @@ CUsersPropertyTreeMgr::CUsersPropertyTreeMgr(std::filesystem::path path)
     Load();
 }
 
-CUsersPropertyTreeMgr::~CUsersPropertyTreeMgr() { Save(); }
+CUsersPropertyTreeMgr::~CUsersPropertyTreeMgr() {
+    if (!keepFile_) Save();
+}
 
 bool CUsersPropertyTreeMgr::Load() {
     auto tree = LoadStoreTree(path_, "user", mustNotOverwrite_);

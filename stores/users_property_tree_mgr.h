@@ -33,12 +33,18 @@ class CUsersPropertyTreeMgr : public CPropertyMgrBase {
 
     bool Load() override;
     bool Save() override;
+    // The file is not written when this object goes: for a reader in another
+    // process than the one that owns the file (the home tab's automatic login).
+    void KeepFileAsItIs() { keepFile_ = true; }
 
     // Table: user name -> password (string values, clear text in memory).
     std::string autoLoginUserName;
     std::string autoLoginPassword;
     std::string lastLoginUserName;
     std::string lastLoginPassword;
+
+  private:
+    bool keepFile_ = false;
 };
 
 // The element name a user name is stored under (see above), and back. An empty

@@ -146,6 +146,12 @@ bool Control::SetBkImage(std::string_view spec) {
     return true;
 }
 
+void Control::SetBkImageFile(std::string file) {
+    bkImage_ = ImageRef{};
+    bkImage_.file = std::move(file);
+    Invalidate();
+}
+
 void Control::SetBorderColor(std::uint32_t argb) {
     borderColor_ = argb;
     Invalidate();

@@ -116,6 +116,8 @@ class Control {
     // Takes an image reference ("file='X.png' corner='5,5,5,5'"); false when it
     // is malformed (the old image stays).
     bool SetBkImage(std::string_view spec);
+    // An image file by its name or path as it is (a path may hold any character).
+    void SetBkImageFile(std::string file);
     std::uint32_t GetBorderColor() const { return borderColor_; }
     void SetBorderColor(std::uint32_t argb);
     void SetBorderSize(int px);

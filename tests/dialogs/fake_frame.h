@@ -43,7 +43,7 @@ struct FakeFrame {
                 const auto json = Platform::ParseJson(copies.back().text);
                 if (json && (*json)["hwnd"].isUInt64())
                     Platform::SendMessage((*json)["hwnd"].asUInt64(),
-                                          Protocol::WM_LUMOBA_REQUEST_DONE, 0, *ack);
+                                          Protocol::WM_LUMOBA_LOGIN_REQUEST_DONE, 0, *ack);
             }
             return 0;
         });

@@ -401,10 +401,10 @@ TEST_F(LoginDialogTest, LateAnswersAfterCloseAreDropped) {
     ASSERT_TRUE(RunUntil([] { return CLoginInDlg::Instance() == nullptr; }));
     Testing::RunFor(50);
     EXPECT_FALSE(CLoginInDlg::DeliverLoginResult(true));
-    EXPECT_EQ(Platform::SendMessage(hwnd, P::WM_LUMOBA_REQUEST_DONE, 0, 1), 0);
+    EXPECT_EQ(Platform::SendMessage(hwnd, P::WM_LUMOBA_LOGIN_REQUEST_DONE, 0, 1), 0);
     // From another thread, as the sign-in browser's process would.
     EXPECT_EQ(Testing::FromOtherThread(
-                  [hwnd] { return Platform::SendMessage(hwnd, P::WM_LUMOBA_REQUEST_DONE, 0, 0); }),
+                  [hwnd] { return Platform::SendMessage(hwnd, P::WM_LUMOBA_LOGIN_REQUEST_DONE, 0, 0); }),
               0);
 }
 

@@ -85,7 +85,7 @@ TEST_F(LogoutDialogTest, WithoutAnswerItClosesAfterTheWait) {
     Testing::RunFor(50);
     // A late answer reaches nobody.
     EXPECT_EQ(Testing::FromOtherThread(
-                  [hwnd] { return Platform::SendMessage(hwnd, P::WM_LUMOBA_REQUEST_DONE, 0, 0); }),
+                  [hwnd] { return Platform::SendMessage(hwnd, P::WM_LUMOBA_LOGIN_REQUEST_DONE, 0, 0); }),
               0);
 }
 

@@ -1,8 +1,8 @@
 // Registration end to end: the real program and the reference service. The user
 // opens the login dialog from the title bar, goes on to the registration dialog,
 // fills it in (the account and nickname are checked by the service), registers,
-// and the login dialog sends the sign-in with the new account and keeps it in
-// users.xml.
+// the login dialog signs in with the new account through the home tab's hidden
+// browser, and keeps the account in users.xml.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -72,7 +72,12 @@ TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
     Screenshot("sign_in_registered.png");
     std::this_thread::sleep_for(500ms);
     Xdo("key --clearmodifiers Return");  // the congratulation's OK
-    EXPECT_TRUE(WaitForText(box.log(), "login dialog: sign-in request for e2eplayer1 sent", 10s));
+    ASSERT_TRUE(WaitForText(box.log(), "login dialog: sign-in request for e2eplayer1 sent", 10s));
+    // The home tab's hidden browser signs in at the service; the page's report
+    // reaches the login dialog, which closes.
+    EXPECT_TRUE(WaitForText(box.log(), "login dialog: sign-in succeeded", 30s))
+        << ReadFileText(box.log());
+    Screenshot("sign_in_signed_in.png");
 
     // Closing the program closes the login dialog, which keeps the new account.
     box.Signal(SIGTERM);
@@ -81,6 +86,7 @@ TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
     Lumoba::Utils::CUsersPropertyTreeMgr users(home.path() / "data" / "Lumoba" / "users.xml");
     ASSERT_EQ(users.Table().count("e2eplayer1"), 1u) << ReadFileText(box.log());
     EXPECT_EQ(std::get<std::string>(users.Table().at("e2eplayer1")), "secret12");
+    EXPECT_EQ(users.lastLoginUserName, "e2eplayer1");
 }
 
 }  // namespace

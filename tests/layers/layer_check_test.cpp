@@ -30,7 +30,7 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
         {"dialogs", {"platform", "stores", "ui"}},
         {"accounts", {"platform", "stores", "service", "app"}},
         {"addressbar", {"platform", "stores", "service", "app", "ui"}},
-        {"browser", {"platform", "stores", "service", "app", "ui"}},
+        {"browser", {"platform", "stores", "service", "app", "ui", "dialogs"}},
         {"frame",
          {"platform", "stores", "service", "app", "ui", "dialogs", "accounts", "addressbar"}},
         {"updater", {"platform", "stores", "service", "app", "ui", "dialogs"}},
