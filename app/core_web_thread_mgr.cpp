@@ -1,6 +1,11 @@
 #include "app/core_web_thread_mgr.h"
 
+#include <cmath>
 #include <utility>
+#include <vector>
+
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
 
 namespace Lumoba::App {
 
@@ -23,9 +28,82 @@ void Core_WebThreadMgr::SetWebWindowFactory(WebWindowFactory factory) {
     Factory() = std::move(factory);
 }
 
+// The frame answers 0x4ED at once; a frame that does not answer within this
+// bound is given up on.
+constexpr Platform::UINT kFrameNotifyTimeoutMs = 2000;
+
+Core_WebThreadMgr::Core_WebThreadMgr()
+    : gear_(GearLibrary::Load(GearLibrary::DefaultPath())),
+      notifyFrame_(
+          [](Platform::HWND frame, Platform::UINT msg, Platform::WPARAM w, Platform::LPARAM l) {
+              Platform::LRESULT ignored = 0;
+              Platform::SendMessageTimeout(frame, msg, w, l, Platform::SMTO_ABORTIFHUNG,
+                                           kFrameNotifyTimeoutMs, &ignored);
+          }) {}
+
 Core_WebThreadMgr::~Core_WebThreadMgr() {
+    if (hooked && gear_.entries().doUnHook) gear_.entries().doUnHook();
     std::lock_guard guard(lock);
     threads.clear();
+}
+
+void Core_WebThreadMgr::UseGearLibrary(GearLibrary library) { gear_ = std::move(library); }
+
+void Core_WebThreadMgr::SetFrameNotifier(FrameNotifier notifier) {
+    notifyFrame_ = std::move(notifier);
+}
+
+int Core_WebThreadMgr::SetGearRate(int tabId, float newRate) {
+    const GearEntryPoints& entries = gear_.entries();
+    if (!gear_.loaded() || !entries.doHook || !entries.setRate) return 0;
+    // A rate of 0 would stop the pages' clocks and a negative one run them back.
+    if (!std::isfinite(newRate) || newRate <= 0.0f) return 0;
+    Platform::HWND window = 0;
+    {
+        std::lock_guard guard(lock);
+        for (const auto& [handle, param] : threads) {
+            if (param->tabId == tabId) {
+                window = param->window;
+                break;
+            }
+        }
+    }
+    if (!window) return 0;
+    if (!hooked) {
+        entries.doHook(window);
+        hooked = 1;
+    }
+    entries.setRate(newRate);
+    rate = newRate;
+    NotifyOtherTabs(tabId);
+    return 1;
+}
+
+int Core_WebThreadMgr::ResetGear(int tabId) {
+    const GearEntryPoints& entries = gear_.entries();
+    if (!gear_.loaded() || !entries.doUnHook || !entries.setRate) return 0;
+    if (hooked) {
+        entries.setRate(1.0f);
+        entries.doUnHook();
+        hooked = 0;
+        rate = 1.0f;
+    }
+    NotifyOtherTabs(tabId);
+    return 1;
+}
+
+void Core_WebThreadMgr::NotifyOtherTabs(int tabId) {
+    std::vector<int> others;
+    {
+        std::lock_guard guard(lock);
+        for (const auto& [handle, param] : threads)
+            if (param->tabId != tabId) others.push_back(param->tabId);
+    }
+    // Sent outside the lock: the frame may call back into this process.
+    for (int other : others)
+        if (notifyFrame_)
+            notifyFrame_(frameWindow, Protocol::WM_LUMOBA_GEAR_INHERIT,
+                         static_cast<Platform::WPARAM>(other), tabId);
 }
 
 bool Core_WebThreadMgr::CreateWebThread(int tabId, std::string url, Platform::HWND parentWindow,

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/gear_library.h"
 #include "app/sing_template_class.h"
 #include "app/web_thread_param.h"
 #include "platform/window_types.h"
@@ -31,7 +32,8 @@ class Core_WebThreadMgr : public SingTemplateClass<Core_WebThreadMgr> {
     using WebWindowFactory = std::function<bool(WebThreadHandle, const WebThreadParam&)>;
     static void SetWebWindowFactory(WebWindowFactory factory);
 
-    Core_WebThreadMgr() = default;
+    // Loads the speed-gear library from the program folder (GearLibrary::DefaultPath).
+    Core_WebThreadMgr();
     ~Core_WebThreadMgr() override;
 
     // Registers a web thread for `tabId` and starts its window. With
@@ -54,6 +56,20 @@ class Core_WebThreadMgr : public SingTemplateClass<Core_WebThreadMgr> {
     // A copy of the first web thread's parameters for `tabId`.
     std::optional<WebThreadParam> FindWebThread(int tabId) const;
 
+    // Speed gear. SetGearRate hooks the process on the first rate (DoHook with
+    // the tab's web window), then sets the rate; a rate that is not above 0 or not
+    // finite is refused. ResetGear returns the process to real time. Both tell the
+    // frame (0x4ED) that every other tab of the process now runs with the gear of
+    // `tabId`. 1 when applied, 0 when the library, an entry point or the tab's
+    // window is missing.
+    int SetGearRate(int tabId, float newRate);
+    int ResetGear(int tabId);
+    // Replaces the gear library (tests) and the sender of 0x4ED to the frame.
+    void UseGearLibrary(GearLibrary library);
+    using FrameNotifier =
+        std::function<void(Platform::HWND, Platform::UINT, Platform::WPARAM, Platform::LPARAM)>;
+    void SetFrameNotifier(FrameNotifier notifier);
+
     int timerId = -1;
     void* hInstance = nullptr;
     Platform::HWND frameWindow = 0;
@@ -62,6 +78,10 @@ class Core_WebThreadMgr : public SingTemplateClass<Core_WebThreadMgr> {
     float rate = 1.0f;
 
   private:
+    void NotifyOtherTabs(int tabId);
+
+    GearLibrary gear_;
+    FrameNotifier notifyFrame_;
     mutable std::mutex lock;
     std::map<WebThreadHandle, std::unique_ptr<WebThreadParam>> threads;
     WebThreadHandle nextHandle_ = 1;

@@ -375,17 +375,22 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             ReplyMessage(0);
             NavigationCommand(wParam);
             return 0;
-        case P::WM_LUMOBA_WEB_GEAR:
+        case P::WM_LUMOBA_WEB_GEAR: {
+            // Answered first: the gear tells the frame about the other tabs (0x4ED).
+            ReplyMessage(0);
+            auto* mgr = App::Core_WebThreadMgr::GetInstance();
             if (wParam == P::kGearSet) {
-                const auto tenths =
-                    static_cast<std::int16_t>(HIWORD(static_cast<std::uint64_t>(lParam)));
-                const auto whole =
-                    static_cast<std::int16_t>(LOWORD(static_cast<std::uint64_t>(lParam)));
-                gearRate_ = static_cast<float>(tenths) * 0.1f + static_cast<float>(whole);
+                const float rate = App::GearRateFromLParam(lParam);
+                const bool applied = mgr && mgr->SetGearRate(tabId_, rate);
+                if (applied) gearRate_ = rate;
+                g_debug("tab %d gear rate %.2f %s", tabId_, rate, applied ? "set" : "refused");
             } else if (wParam == P::kGearReset) {
-                gearRate_ = 1.0f;
+                const bool applied = mgr && mgr->ResetGear(tabId_);
+                if (applied) gearRate_ = 1.0f;
+                g_debug("tab %d gear reset %s", tabId_, applied ? "done" : "refused");
             }
             return 0;
+        }
         case P::WM_LUMOBA_WEB_OPEN_SERVICE_PAGE:
             ReplyMessage(0);
             OpenServicePage(wParam);

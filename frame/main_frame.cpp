@@ -221,6 +221,7 @@ void CMainFrame::OnWindowInit() {
 void CMainFrame::Notify(UI::Notification& n) {
     using namespace UI::NotifyType;
     if (hooks_.downloadBarNotify && hooks_.downloadBarNotify(n)) return;
+    if (hooks_.gearNotify && hooks_.gearNotify(n)) return;
     if (hooks_.tabNotify && hooks_.tabNotify(n)) return;
     const std::string name = n.sender ? n.sender->GetName() : std::string();
     if (n.type == kWindowInit) {

@@ -111,6 +111,9 @@ struct MainFrameHooks {
     std::function<bool(int tabId)> senderSpeaksForTab;
     // Owner: the bridge requests. Asks the service for the signed-in user's avatar.
     std::function<void()> requestAvatar;
+    // Owner: the gear (tab_gear.h). Sees the notifications before tabNotify (the
+    // gear button and the gear on/off control); true when it handled them.
+    std::function<bool(UI::Notification& n)> gearNotify;
     // Owner: the sign-in dialogs (sign_in_dialogs.h), as are showLoginDialog and
     // showLogoutDialog when installed. The registration dialog (message 1283) and
     // the menu under the avatar (a press on the sign-in area while signed in).

@@ -24,6 +24,7 @@
 #include "frame/sign_in_dialogs.h"
 #include "frame/sign_in_session.h"
 #include "frame/spare_browser.h"
+#include "frame/tab_gear.h"
 #include "frame/tab_sender_rule.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
@@ -107,6 +108,11 @@ class HomeFrame {
         signIn_ = std::make_unique<SignInSession>(
             *frame_, folders_.iconFolder, [this](int tabId) { return tabs_->TabWindow(tabId); });
         signIn_->Install();
+        gear_ = std::make_unique<TabGear>(
+            *frame_, TabGearHooks{[this](int tabId) { return tabs_->TabData(tabId); },
+                                  [this] { return tabs_->CurrentTab(); },
+                                  [this](int tabId) { return tabs_->TabWindow(tabId); }});
+        gear_->Install();
         signInDialogs_ = InstallSignInDialogs(*frame_);
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
@@ -141,7 +147,8 @@ class HomeFrame {
     std::unique_ptr<DownloadBar> downloads_;   // goes before the tabs
     InstalledBridgeRequests bridge_;           // goes before the tabs
     std::unique_ptr<AccountFolder> accounts_;  // goes before the tabs
-    std::unique_ptr<SignInSession> signIn_;    // goes before the sign-in dialogs
+    std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
+    std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
     InstalledSignInDialogs signInDialogs_;     // goes first
 };
 

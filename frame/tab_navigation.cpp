@@ -5,6 +5,7 @@
 
 #include "dialogs/c_status_text_dlg.h"
 #include "frame/core_main_frame.h"
+#include "frame/gear_levels.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/tab_sends.h"
@@ -90,8 +91,11 @@ void Core_MainFrame::RefreshToolbar() {
         edit->SetText(shown);
         edit->SetToolTip(shown);
     }
-    g_debug("toolbar: tab %d address \"%s\" back %d forward %d loaded %d", current, shown.c_str(),
-            data->backEnabled, data->forwardEnabled, data->loaded);
+    if (auto* gear = frame_.FindControl("btnGear"))
+        ApplyGearLook(*gear, data->gearLevel, data->gearOn);
+    g_debug("toolbar: tab %d address \"%s\" back %d forward %d loaded %d gear %d on %d", current,
+            shown.c_str(), data->backEnabled, data->forwardEnabled, data->loaded, data->gearLevel,
+            data->gearOn);
 }
 
 void Core_MainFrame::ResetToolbar() {
@@ -105,6 +109,7 @@ void Core_MainFrame::ResetToolbar() {
     if (auto* c = frame_.FindControl("btnStop")) c->SetVisible(false);
     if (auto* c = frame_.FindControl("btnRefresh")) c->SetVisible(true);
     if (auto& bar = Dialog::CStatusTextDlg::Instance(); bar.IsCreated()) bar.HideProgress();
+    if (auto* gear = frame_.FindControl("btnGear")) ApplyGearLook(*gear, 0, true);
 }
 
 void Core_MainFrame::GoBack() {

@@ -186,6 +186,33 @@ def main():
             frames.append(png)
         subprocess.run(["convert", "-delay", "8", "-loop", "0", "-dispose", "Background", *frames,
                         os.path.join(HERE, "AAA.gif")], check=True)
+    gear_images()
+
+
+GEAR_ICON = ('<circle cx="10" cy="10" r="2.6"/>'
+             '<path d="M10 2.5 v2.2 M10 15.3 v2.2 M2.5 10 h2.2 M15.3 10 h2.2 M4.7 4.7 l1.6 1.6 '
+             'M13.7 13.7 l1.6 1.6 M4.7 15.3 l1.6 -1.6 M13.7 6.3 l1.6 -1.6"/><circle cx="10" cy="10" r="5.3"/>')
+
+
+def gear_images():
+    """The gear button (95 x 112: rows normal and hot with the gear on, then
+    normal and hot with it off) for each level's suffix, and the pop-up's check."""
+    labels = {"0_0": "变速", "1_5": "x1.5", "2_0": "x2.0", "3_5": "x3.5", "5_0": "x5.0", "8_5": "x8.5"}
+    for suffix, text in labels.items():
+        rows = []
+        for i, (fill, ink) in enumerate([(ACCENT, "#FFFFFF"), (ACCENT_DARK, "#FFFFFF"),
+                                          (HEADER_2, GLYPH), ("#303850", GLYPH)]):
+            rows.append(
+                f'<g transform="translate(0,{i * 28})">'
+                f'<rect x="0.5" y="0.5" width="94" height="27" rx="8" fill="{fill}" stroke="{ACCENT}"/>'
+                f'<g transform="translate(8,4)" fill="none" stroke="{ink}" stroke-width="1.8" '
+                f'stroke-linecap="round">{GEAR_ICON}</g>'
+                f'<text x="58" y="19" font-family="Noto Sans CJK SC, sans-serif" font-size="13" '
+                f'font-weight="bold" text-anchor="middle" fill="{ink}">{text}</text></g>')
+        render(f"MAIN_BTN_GEAR_{suffix}.png", 95, 112, "".join(rows))
+    render("POP_GEAR_OK.png", 15, 12,
+           f'<path d="M1.5 6.5 L5.5 10.5 L13.5 1.5" fill="none" stroke="{ACCENT}" stroke-width="2.2" '
+           f'stroke-linecap="round" stroke-linejoin="round"/>')
 
 
 if __name__ == "__main__":

@@ -27,6 +27,7 @@ class Button : public Label {
     bool SetPushedImage(std::string_view spec) { return SetImage(pushedImage_, spec); }
     bool SetDisabledImage(std::string_view spec) { return SetImage(disabledImage_, spec); }
     bool SetForeImage(std::string_view spec) { return SetImage(foreImage_, spec); }
+    const ImageRef& GetNormalImage() const { return normal_; }
 
   protected:
     void PaintBkColor(cairo_t* cr) override;
