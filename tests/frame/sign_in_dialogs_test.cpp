@@ -125,6 +125,9 @@ TEST_F(SignInDialogsTest, SignInAreaOpensAvatarMenuWhileSignedIn) {
     area->DoEvent(press);
     EXPECT_TRUE(RunUntil([] { return FindVisibleWindow("SmallMessageInvite") != nullptr; }));
     EXPECT_EQ(Dialog::CLoginInDlg::Instance(), nullptr);
+    // The menu goes before the next test's windows come.
+    if (auto* menu = FindVisibleWindow("SmallMessageInvite")) menu->Close(0);
+    EXPECT_TRUE(RunUntil([] { return FindVisibleWindow("SmallMessageInvite") == nullptr; }));
 }
 
 TEST_F(SignInDialogsTest, DialogsGoWithTheMainWindowAndTheUsersFileIsWritten) {
@@ -146,7 +149,10 @@ TEST_F(SignInDialogsTest, UninstalledDialogsLeaveTheNotice) {
     Send(P::WM_LUMOBA_SHOW_LOGIN);
     RunFor(100);
     EXPECT_EQ(Dialog::CLoginInDlg::Instance(), nullptr);
-    EXPECT_NE(FindVisibleWindow("DeleteAccount"), nullptr);  // "功能暂未实现"
+    UI::WindowImplBase* notice = FindVisibleWindow("DeleteAccount");  // "功能暂未实现"
+    ASSERT_NE(notice, nullptr);
+    notice->Close(0);
+    EXPECT_TRUE(RunUntil([] { return FindVisibleWindow("DeleteAccount") == nullptr; }));
 }
 
 }  // namespace
