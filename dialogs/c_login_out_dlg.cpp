@@ -1,5 +1,6 @@
 #include "dialogs/c_login_out_dlg.h"
 
+#include <glib.h>
 #include <json/value.h>
 
 #include "platform/json_text.h"
@@ -102,6 +103,7 @@ void CLoginOutDlg::SendRequest() {
 Platform::LRESULT CLoginOutDlg::OnBusMessage(Platform::UINT msg, Platform::LPARAM lParam) {
     if (IsGone() || msg != P::WM_LUMOBA_LOGIN_REQUEST_DONE) return 0;
     Platform::ReplyMessage(0);
+    g_debug("logout dialog: request %s", lParam != 0 ? "carried out" : "refused");
     if (lParam == 0 && !Box(2, GreyText("不能执行注销操作"), 0)) return 0;
     Close(0);
     return 0;

@@ -27,6 +27,8 @@ constexpr const char* kPassword2Edit = "672 390";
 constexpr const char* kNickNameEdit = "672 450";
 constexpr const char* kAgreeOption = "540 510";
 constexpr const char* kRegisterBtn = "755 558";
+constexpr const char* kAvatarMenuLogout = "950 97";  // the menu under the avatar, signed in
+constexpr const char* kLogoutOkBtn = "678 467";      // the sign-out question's OK
 
 void ClickAt(const char* where) {
     Xdo(std::string("mousemove ") + where + " click 1");
@@ -78,6 +80,21 @@ TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
     EXPECT_TRUE(WaitForText(box.log(), "login dialog: sign-in succeeded", 30s))
         << ReadFileText(box.log());
     Screenshot("sign_in_signed_in.png");
+
+    // Signed in, the sign-in area opens the avatar menu; "注销" asks, and OK signs
+    // out through the hidden browser, whose answer closes the dialog.
+    std::this_thread::sleep_for(500ms);
+    ClickAt(kSignInArea);
+    std::this_thread::sleep_for(500ms);
+    Screenshot("sign_in_avatar_menu.png");
+    ClickAt(kAvatarMenuLogout);
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: logout dialog shown", 10s))
+        << ReadFileText(box.log());
+    std::this_thread::sleep_for(500ms);
+    Screenshot("sign_in_logout_dialog.png");
+    ClickAt(kLogoutOkBtn);
+    EXPECT_TRUE(WaitForText(box.log(), "logout dialog: request carried out", 20s))
+        << ReadFileText(box.log());
 
     // Closing the program closes the login dialog, which keeps the new account.
     box.Signal(SIGTERM);
