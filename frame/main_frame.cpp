@@ -93,9 +93,15 @@ UI::Control* CMainFrame::CreateControl(std::string_view cls) {
     if (EqualsNoCase(cls, "SysHorizontalLayout")) return new UI::CSysHorizontalLayout;
     if (EqualsNoCase(cls, "LoginIn")) {
         auto* login = new UI::CLoginLayout;
-        // The sign-in area opens the login dialog, as message 1257 does.
-        login->SetOnPress(
-            [this] { Platform::PostMessage(hwnd_, Protocol::WM_LUMOBA_SHOW_LOGIN, 0, 0); });
+        // The sign-in area opens the login dialog, as message 1257 does; while
+        // signed in it opens the menu under the avatar (sign out, settings, ...).
+        login->SetOnPress([this] {
+            if (loggedIn_ && hooks_.showAvatarMenu) {
+                hooks_.showAvatarMenu();
+            } else {
+                Platform::PostMessage(hwnd_, Protocol::WM_LUMOBA_SHOW_LOGIN, 0, 0);
+            }
+        });
         return login;
     }
     if (EqualsNoCase(cls, "MyAppenBtn")) return new CMyAppdenBtn;

@@ -114,6 +114,13 @@ struct MainFrameHooks {
     // Owner: the gear (tab_gear.h). Sees the notifications before tabNotify (the
     // gear button and the gear on/off control); true when it handled them.
     std::function<bool(UI::Notification& n)> gearNotify;
+    // Owner: the sign-in dialogs (sign_in_dialogs.h), as are showLoginDialog and
+    // showLogoutDialog when installed. The registration dialog (message 1283) and
+    // the menu under the avatar (a press on the sign-in area while signed in).
+    std::function<void()> showRegisterDialog;
+    std::function<void()> showAvatarMenu;
+    // The update notice (message 1281).
+    std::function<void()> showUpdateNotice;  // no owner in this program
 };
 
 class CMainFrame : public UI::WindowImplBase {

@@ -105,7 +105,11 @@ void CMainFrame::RegisterMessages() {
         return 0;
     });
     add(P::WM_LUMOBA_SHOW_REGISTER, [this](WPARAM, LPARAM) -> LRESULT {
-        ShowNotice(kNotImplementedText);
+        hooks_.showRegisterDialog ? hooks_.showRegisterDialog() : ShowNotice(kNotImplementedText);
+        return 0;
+    });
+    add(P::WM_LUMOBA_SHOW_UPDATE, [this](WPARAM, LPARAM) -> LRESULT {
+        hooks_.showUpdateNotice ? hooks_.showUpdateNotice() : ShowNotice(kNotImplementedText);
         return 0;
     });
     // wParam points to text of this process: only a call from this thread can

@@ -21,6 +21,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/download_bar.h"
 #include "frame/main_frame.h"
+#include "frame/sign_in_dialogs.h"
 #include "frame/sign_in_session.h"
 #include "frame/spare_browser.h"
 #include "frame/tab_gear.h"
@@ -112,6 +113,7 @@ class HomeFrame {
                                   [this] { return tabs_->CurrentTab(); },
                                   [this](int tabId) { return tabs_->TabWindow(tabId); }});
         gear_->Install();
+        signInDialogs_ = InstallSignInDialogs(*frame_);
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
@@ -146,7 +148,8 @@ class HomeFrame {
     InstalledBridgeRequests bridge_;           // goes before the tabs
     std::unique_ptr<AccountFolder> accounts_;  // goes before the tabs
     std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
-    std::unique_ptr<TabGear> gear_;            // goes first
+    std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
+    InstalledSignInDialogs signInDialogs_;     // goes first
 };
 
 gboolean OnTerminate_cb(gpointer frame) {

@@ -116,6 +116,22 @@ inline constexpr MessageDecl kPageCommands[] = {
 // clang-format on
 }  // namespace MainWindow
 
+// The messages the sign-in dialogs' windows receive (the login, logout and
+// registration dialogs; dialogs/ handles them).
+namespace SignInDialogs {
+using enum ReplyRule;
+using enum Sender;
+// clang-format off
+inline constexpr MessageDecl kMessages[] = {
+//   number                     name              from         payload                                               reply      unowned
+    {WM_LUMOBA_LOGIN_REQUEST_DONE, "request done", TabProcess, "lParam 1 carried out, 0 cannot be (login, logout)", FirstZero, 0},
+    {WM_LUMOBA_LOGIN_WAIT_DONE, "login result",   MainProcess, "lParam 1 signed in, 0 refused (login dialog)",      Result,    0},
+    {WM_LUMOBA_NAME_CHECKED,    "name checked",   MainProcess, "wParam NameCheck, lParam NameCheckResult",         Result,    0},
+    {Platform::WM_COPYDATA,     "register reply", MainProcess, "code CD_REGISTER_REPLY: reply JSON (registration)", FirstZero, 0},
+};
+// clang-format on
+}  // namespace SignInDialogs
+
 // The entry of a window message or a copy-data code, or nullptr when the main
 // window does not take it (it is then answered 0).
 constexpr const MessageDecl* FindMainWindowMessage(UINT msg) {

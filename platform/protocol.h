@@ -173,4 +173,19 @@ inline constexpr WPARAM CD_DOWNLOAD_DONE = 1122;      // {"id","ok","name","erro
 // To a tab's web window: dwData the download id, payload "save" or "cancel".
 inline constexpr WPARAM CD_WEB_DOWNLOAD_DECISION = 1123;
 
+// ---- Window messages sent to the sign-in dialogs' windows ----------------------
+
+// (The hidden sign-in browser answers a dialog's login or logout request with
+// WM_LUMOBA_LOGIN_REQUEST_DONE, 0x513, above.)
+// A name check of the registration dialog answered by the service.
+inline constexpr UINT WM_LUMOBA_NAME_CHECKED = 0x514;  // 1300: wParam NameCheck, lParam NameCheckResult
+enum NameCheck : WPARAM { kNameCheckAccount = 1, kNameCheckNickName = 2 };
+enum NameCheckResult : std::int64_t {
+    kNameFree = 0,
+    kNameTaken = 1,
+    kNameUnknown = -1,  // the service gave no usable answer
+};
+// To the registration dialog: the "user.register" reply (compact JSON).
+inline constexpr WPARAM CD_REGISTER_REPLY = 1032;
+
 }  // namespace Lumoba::Protocol

@@ -119,6 +119,7 @@ def main():
     glyph("ICON_CLOSE.png", '<path d="M5.5 5.5 L14.5 14.5 M14.5 5.5 L5.5 14.5"/>', width=1.5)
     glyph("ICON_SEARCH.png", '<circle cx="8.5" cy="8.5" r="4.8"/><path d="M12.2 12.2 L16 16"/>', colour="#7A8193")
     glyph("ICON_CLOSE_DARK.png", '<path d="M5.5 5.5 L14.5 14.5 M14.5 5.5 L5.5 14.5"/>', colour="#7A8193", width=1.5)
+    glyph("ADDRESS_LIST_ITEM_BTN_CLOSE.png", '<path d="M2 2 L7 7 M7 2 L2 7"/>', size=9, colour="#7A8193", width=1.3)
     glyph("ICON_ADD_DARK.png", '<path d="M10 4.5 V15.5 M4.5 10 H15.5"/>', colour="#5A6275")
     glyph("ACCOUNT_FOLDER_BTN_EXPAND.png", '<path d="M5 8 L10 13 L15 8"/>', size=20, colour="#5A6275")
     glyph("ACCOUNT_FOLDER_BTN_UNEXPAND.png", '<path d="M8 5 L13 10 L8 15"/>', size=20, colour="#5A6275")

@@ -142,8 +142,10 @@ gboolean Edit::focus_in_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
 gboolean Edit::focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
     GuardCallback("Edit::focus_out_cb", [self] {
         auto* edit = static_cast<Edit*>(self);
+        // The focus goes somewhere by itself (often another entry): the window
+        // only forgets it and must not pull it back to its surface.
         if (edit->GetManager() && edit->GetManager()->GetFocus() == edit)
-            edit->GetManager()->SetFocus(nullptr);
+            edit->GetManager()->SetFocus(nullptr, false);
     });
     return FALSE;
 }

@@ -258,6 +258,9 @@ void WindowImplBase::TearDown() {
     closeIdle_ = 0;
     timers_.Clear();
     hot_ = capture_ = focus_ = nullptr;
+    // A native child (an entry) that has the keyboard focus must lose it before it
+    // goes: the window being destroyed would otherwise still name it as its focus.
+    if (window_) gtk_window_set_focus(window_, nullptr);
     // Destroyed with root_ already empty, and while the surface still exists
     // (the controls detach their native widgets from it).
     std::unique_ptr<Control> root = std::move(root_);

@@ -185,7 +185,9 @@ class WindowImplBase {
 
     // ---- focus and capture --------------------------------------------------------
     Control* GetFocus() const { return focus_; }
-    void SetFocus(Control* control);
+    // `grabNative` false: the keyboard focus is moving to a native widget by
+    // itself (an entry lost it to another entry), so the window must not take it.
+    void SetFocus(Control* control, bool grabNative = true);
     Control* GetHot() const { return hot_; }
 
     // ---- resources ------------------------------------------------------------

@@ -27,7 +27,7 @@ UIEvent MakeEvent(UIEventType type, Control* sender, Point pt = {}, guint state 
 
 }  // namespace
 
-void WindowImplBase::SetFocus(Control* control) {
+void WindowImplBase::SetFocus(Control* control, bool grabNative) {
     if (control == focus_) return;
     if (control && (!control->IsVisible() || !control->IsEnabled())) return;
     Control* old = focus_;
@@ -43,7 +43,7 @@ void WindowImplBase::SetFocus(Control* control) {
         UIEvent e = MakeEvent(UIEventType::SetFocus, control);
         control->DoEvent(e);
         SendNotify(control, NotifyType::kSetFocus);
-    } else if (surface_) {
+    } else if (surface_ && grabNative) {
         gtk_widget_grab_focus(surface_);
     }
 }

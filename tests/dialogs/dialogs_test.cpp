@@ -15,6 +15,7 @@
 #include "dialogs/c_status_text_dlg.h"
 #include "dialogs/dialog_hooks.h"
 #include "dialogs/my_message_box.h"
+#include "tests/dialogs/dialog_driving.h"
 #include "tests/support/main_loop_wait.h"
 #include "tests/support/visible_window.h"
 #include "ui/container.h"
@@ -23,7 +24,9 @@
 #include "ui/tab_layout.h"
 
 using namespace Lumoba;
+using Testing::Click;
 using Testing::FindVisibleWindow;
+using Testing::PressEnter;
 using Testing::RunFor;
 using Testing::WhenShown;
 
@@ -36,35 +39,6 @@ class DialogsTest : public ::testing::Test {
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }
 };
-
-void Click(UI::WindowImplBase& w, const std::string& name) {
-    UI::Control* c = w.FindControl(name);
-    ASSERT_NE(c, nullptr) << name;
-    // The button of that name on the page being shown.
-    std::function<UI::Control*(UI::Control*)> visible = [&](UI::Control* at) -> UI::Control* {
-        if (!at || !at->IsVisible()) return nullptr;
-        if (at->GetName() == name) return at;
-        if (auto* box = dynamic_cast<UI::Container*>(at))
-            for (int i = 0; i < box->GetCount(); ++i)
-                if (auto* hit = visible(box->GetItemAt(i))) return hit;
-        return nullptr;
-    };
-    UI::Control* shown = visible(w.GetRoot());
-    ASSERT_NE(shown, nullptr) << name << " is not visible";
-    shown->Activate();
-}
-
-// Presses Enter in the window through GTK's own key path.
-void PressEnter(UI::WindowImplBase& w) {
-    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
-    ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(w.GetGtkWindow()))));
-    ev->key.keyval = GDK_KEY_Return;
-    ev->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(
-        ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(GTK_WIDGET(w.GetGtkWindow()), ev);
-    gdk_event_free(ev);
-}
 
 struct BoxCase {
     const char* label;

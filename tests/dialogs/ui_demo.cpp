@@ -1,6 +1,6 @@
 // Shows one skinned window so it can be looked at (and screenshotted):
 //   ui_demo main|main-max|msgbox|prompt|exit|about|status|fullscreen|poptab|
-//           addgroup|editaccount|editgroup|moveaccount
+//           addgroup|editaccount|editgroup|moveaccount|login|login-list|signup|avatar
 // The main window's custom classes are stood in for by plain controls.
 #include <gtk/gtk.h>
 
@@ -12,11 +12,15 @@
 #include "dialogs/c_edit_account.h"
 #include "dialogs/c_exit_prompt_dlg.h"
 #include "dialogs/c_fullscreen_prompt.h"
+#include "dialogs/c_login_in_dlg.h"
 #include "dialogs/c_move_account.h"
+#include "dialogs/c_pop_avatar.h"
 #include "dialogs/c_pop_tab_menu.h"
 #include "dialogs/c_prompt_dlg.h"
+#include "dialogs/c_register_account_dlg.h"
 #include "dialogs/c_status_text_dlg.h"
 #include "dialogs/my_message_box.h"
+#include "stores/users_property_tree_mgr.h"
 #include "ui/attribute_value.h"
 #include "ui/edit.h"
 #include "ui/horizontal_layout.h"
@@ -148,6 +152,47 @@ int main(int argc, char** argv) {
             } else if (w == "moveaccount") {
                 Dialog::CMoveAccount::Open(o, 0, 3, {"最近添加帐号", "未分组帐号", "三国", "Farm"},
                                            {500, 300});
+            } else if (w == "login") {
+                // A temporary users file: the demo must not touch the user's own.
+                static const std::string users =
+                    std::string(g_get_tmp_dir()) + "/lumoba-demo-users.xml";
+                {
+                    Utils::CUsersPropertyTreeMgr store(users);
+                    store.Table()["player_one"] = std::string("secret1");
+                    store.Table()["lumoba_fan"] = std::string("secret2");
+                    store.lastLoginUserName = "player_one";
+                    store.lastLoginPassword = "secret1";
+                }
+                Dialog::LoginDlgSetup setup;
+                setup.ownerWindow = o;
+                setup.usersFile = users;
+                Dialog::CLoginInDlg::GetOrCreate(setup);
+            } else if (w == "login-list") {
+                static const std::string users =
+                    std::string(g_get_tmp_dir()) + "/lumoba-demo-users.xml";
+                {
+                    Utils::CUsersPropertyTreeMgr store(users);
+                    store.Table()["player_one"] = std::string("secret1");
+                    store.Table()["lumoba_fan"] = std::string("secret2");
+                }
+                Dialog::LoginDlgSetup setup;
+                setup.ownerWindow = o;
+                setup.usersFile = users;
+                Dialog::CLoginInDlg::GetOrCreate(setup).ShowAccountList(true);
+            } else if (w == "signup") {
+                Dialog::RegisterDlgSetup setup;
+                setup.ownerWindow = o;
+                auto& dlg = Dialog::CRegisterAccountDlg::GetOrCreate(setup);
+                auto fill = [&dlg](const char* field, const char* text) {
+                    auto* edit = dlg.FindControl(field);
+                    edit->SetText(text);
+                    dlg.SendNotify(edit, UI::NotifyType::kKillFocus);
+                };
+                fill("userNameEdit", "abc-12");
+                fill("password1Edit", "secret1");
+                dlg.SendNotify(dlg.FindControl("password2Edit"), UI::NotifyType::kSetFocus);
+            } else if (w == "avatar") {
+                Dialog::CPopAvatar::Open(o, 0, {300, 60}, true);
             } else if (w == "poptab") {
                 auto* tab = new UI::Control;
                 tab->SetTag(7);

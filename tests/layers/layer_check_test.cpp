@@ -27,7 +27,7 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
         {"service", {"platform", "stores"}},
         {"app", {"platform", "stores", "service"}},
         {"ui", {"platform"}},
-        {"dialogs", {"platform", "ui"}},
+        {"dialogs", {"platform", "stores", "ui"}},
         {"accounts", {"platform", "stores", "service", "app"}},
         {"addressbar", {"platform", "stores", "service", "app", "ui"}},
         {"browser", {"platform", "stores", "service", "app", "ui", "dialogs"}},

@@ -14,6 +14,7 @@
 #include "ui/attribute_value.h"
 #include "ui/button.h"
 #include "ui/callback_guard.h"
+#include "ui/edit.h"
 #include "ui/label.h"
 #include "ui/login_layout.h"
 #include "ui/option.h"
@@ -274,6 +275,29 @@ TEST_F(WindowTest, SelfDeletingWindow) {
     EXPECT_FALSE(finalRan);  // closing is deferred, so the caller's handler can finish
     Run(50);
     EXPECT_TRUE(finalRan);
+}
+
+// The keyboard focus moving from one entry to another (a click in the second):
+// the first one's focus-out must not pull the focus back to the window, or the
+// user's typing would go nowhere.
+TEST_F(WindowTest, FocusMovesFromEntryToEntry) {
+    Write("f.xml",
+          "<Window size=\"240,100\"><VerticalLayout><Edit name=\"a\" height=\"30\"/>"
+          "<Edit name=\"b\" height=\"30\"/></VerticalLayout></Window>");
+    TestWindow w("f.xml");
+    w.Create(nullptr, "t");
+    w.ShowWindow();
+    gtk_window_present(w.GetGtkWindow());
+    Run(200);
+    GtkWidget* a = GTK_WIDGET(static_cast<Edit*>(w.FindControl("a"))->GetEntry());
+    GtkWidget* b = GTK_WIDGET(static_cast<Edit*>(w.FindControl("b"))->GetEntry());
+    gtk_widget_grab_focus(a);
+    Run(50);
+    ASSERT_EQ(gtk_window_get_focus(w.GetGtkWindow()), a);
+    gtk_widget_grab_focus(b);  // as GTK does for a click in b
+    Run(50);
+    EXPECT_EQ(gtk_window_get_focus(w.GetGtkWindow()), b);
+    EXPECT_EQ(w.GetFocus(), w.FindControl("b"));
 }
 
 TEST_F(WindowTest, SeparatorPairMovesTogether) {
