@@ -52,6 +52,7 @@ void HiddenLoginBrowser::Load(const std::string& url, std::string script,
     pendingScript_ = std::move(script);
     replyWindow_ = replyWindow;
     awaitingStart_ = true;
+    g_debug("hidden login browser: request taken, loading the service's page");
     webkit_web_view_load_uri(view_, url.c_str());
 }
 
@@ -102,6 +103,7 @@ void HiddenLoginBrowser::OnLoadFinished() {
         Acknowledge(false);
         return;
     }
+    g_debug("hidden login browser: page loaded, the request's script runs");
     webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                         nullptr, nullptr, nullptr, ScriptDone_cb, nullptr);
     Acknowledge(true);

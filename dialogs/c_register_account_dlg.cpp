@@ -107,6 +107,7 @@ void CRegisterAccountDlg::SetLabel(UI::Label* label, const std::string& text, bo
                                    const char* colour) {
     label->SetText(text);
     label->SetEnabled(good);
+    g_debug("registration: %s says \"%s\"", label->GetName().c_str(), text.c_str());
     if (good && colour) label->SetAttribute("textcolor", colour);
 }
 

@@ -587,6 +587,8 @@ void CMainFrame::SignIn(std::string_view json) {
     login_ = std::move(*report);
     userId_ = login_.userId > 0 ? login_.userId : -1;
     router_.SetCurrentUserId(userId_);
+    g_debug("main frame: signed in as %s (user %lld)", login_.userName.c_str(),
+            static_cast<long long>(userId_));
     if (auto* prompt = FindControl("promptLogin")) prompt->SetVisible(false);
     if (auto* name = FindControl("userNickName")) {
         name->SetText(DisplayName(login_));
@@ -601,6 +603,7 @@ void CMainFrame::SignOut() {
     userId_ = -1;
     login_ = LoginReport{};
     router_.SetCurrentUserId(userId_);
+    g_debug("main frame: signed out");
     if (auto* prompt = FindControl("promptLogin")) prompt->SetVisible(true);
     if (auto* name = FindControl("userNickName")) {
         name->SetText("");

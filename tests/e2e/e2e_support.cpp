@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -217,6 +218,23 @@ LocalSite::LocalSite(const std::filesystem::path& folder, const std::filesystem:
 }
 
 void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+std::string ShellQuote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+void ClickAt(const std::string& where) {
+    Xdo("mousemove " + where + " click 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+}
+
+void ReplaceText(const std::string& where, const std::string& text) {
+    ClickAt(where);
+    Xdo("key --clearmodifiers ctrl+a");
+    Xdo("type --delay 20 " + ShellQuote(text));
+}
 
 std::string ReadFileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -68,6 +68,13 @@ bool IsRunning(pid_t pid);
 int FreePort();
 // Runs xdotool with `args` (input to the display under test); its output is dropped.
 void Xdo(const std::string& args);
+// `text` as one shell word in single quotes.
+std::string ShellQuote(const std::string& text);
+// Moves the pointer to `where` ("X Y" on the screen), clicks, and gives the program
+// a moment to react.
+void ClickAt(const std::string& where);
+// Clicks the entry at `where`, selects its text and types `text` over it.
+void ReplaceText(const std::string& where, const std::string& text);
 // The whole content of `file`; empty if it cannot be read.
 std::string ReadFileText(const std::filesystem::path& file);
 

@@ -30,16 +30,6 @@ constexpr const char* kRegisterBtn = "755 558";
 constexpr const char* kAvatarMenuLogout = "950 97";  // the menu under the avatar, signed in
 constexpr const char* kLogoutOkBtn = "678 467";      // the sign-out question's OK
 
-void ClickAt(const char* where) {
-    Xdo(std::string("mousemove ") + where + " click 1");
-    std::this_thread::sleep_for(200ms);
-}
-
-void TypeInto(const char* where, const std::string& text) {
-    ClickAt(where);
-    Xdo("type --delay 20 '" + text + "'");
-}
-
 TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
     TempHome home;
     home.Apply();
@@ -57,10 +47,10 @@ TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
     ASSERT_TRUE(WaitForText(box.log(), "sign-in: registration dialog shown", 10s));
     std::this_thread::sleep_for(500ms);
 
-    TypeInto(kUserNameEdit, "e2eplayer1");
-    TypeInto(kPassword1Edit, "secret12");  // leaving the account asks the service
-    TypeInto(kPassword2Edit, "secret12");
-    TypeInto(kNickNameEdit, "e2e_nick_1");
+    ReplaceText(kUserNameEdit, "e2eplayer1");
+    ReplaceText(kPassword1Edit, "secret12");  // leaving the account asks the service
+    ReplaceText(kPassword2Edit, "secret12");
+    ReplaceText(kNickNameEdit, "e2e_nick_1");
     ClickAt(kPassword2Edit);  // leaving the nickname asks the service
     Screenshot("sign_in_filled.png");
     ASSERT_TRUE(WaitForText(box.log(), "user.accountHasUserName answered", 20s))
