@@ -262,10 +262,13 @@ void CLoginInDlg::OnLoginResult(bool success) {
     const std::string account = accountEdit_->GetText();
     const std::string password = passwordEdit_->GetText();
     auto& u = *users_;
-    if (autoLogin_->IsSelected()) {
+    // Only a password the service accepted becomes the automatic login: a refused
+    // one would fail again at every start. A refusal also ends the automatic login
+    // of that account, as it leaves the saved list.
+    if (success && autoLogin_->IsSelected()) {
         u.autoLoginUserName = account;
         u.autoLoginPassword = password;
-    } else {
+    } else if (success || u.autoLoginUserName == account) {
         u.autoLoginUserName.clear();
         u.autoLoginPassword.clear();
     }

@@ -381,6 +381,32 @@ TEST_F(LoginDialogTest, FailureForgetsSavedAccountAndStaysOpen) {
     EXPECT_TRUE(dlg.RequireControl("loginBtn").IsEnabled());
 }
 
+// A refused password never becomes the automatic login (it would fail at every
+// start); the automatic login of another account stays.
+TEST_F(LoginDialogTest, RefusedPasswordIsNoAutomaticLogin) {
+    struct Case {
+        const char* account;
+        const char* autoAccount;  // the automatic login afterwards
+    };
+    const Case cases[] = {{"gamma_3", "alpha_1"}, {"alpha_1", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.account);
+        // The store reads the automatic pair after the last-login pair.
+        WriteUsers({{"alpha_1", "oldpass"}}, {"alpha_1", "oldpass"}, {"alpha_1", "oldpass"});
+        CLoginInDlg& dlg = Open();
+        frame_.ack = 1;
+        ASSERT_TRUE(Ticked(dlg, "autoLogin"));
+        Type(dlg, c.account, "wrongpw");
+        Click(dlg, "loginBtn");
+        EXPECT_TRUE(CLoginInDlg::DeliverLoginResult(false));
+        EXPECT_EQ(dlg.Users().autoLoginUserName, c.autoAccount);
+        EXPECT_NE(dlg.Users().autoLoginPassword, "wrongpw");
+        Click(dlg, "closeBtn");
+        ASSERT_TRUE(RunUntil([] { return CLoginInDlg::Instance() == nullptr; }));
+        Testing::RunFor(50);  // the deferred delete, which writes users.xml
+    }
+}
+
 TEST_F(LoginDialogTest, OneDialogAtATime) {
     CLoginInDlg& first = Open();
     CLoginInDlg& second = Open();
@@ -403,8 +429,9 @@ TEST_F(LoginDialogTest, LateAnswersAfterCloseAreDropped) {
     EXPECT_FALSE(CLoginInDlg::DeliverLoginResult(true));
     EXPECT_EQ(Platform::SendMessage(hwnd, P::WM_LUMOBA_LOGIN_REQUEST_DONE, 0, 1), 0);
     // From another thread, as the sign-in browser's process would.
-    EXPECT_EQ(Testing::FromOtherThread(
-                  [hwnd] { return Platform::SendMessage(hwnd, P::WM_LUMOBA_LOGIN_REQUEST_DONE, 0, 0); }),
+    EXPECT_EQ(Testing::FromOtherThread([hwnd] {
+                  return Platform::SendMessage(hwnd, P::WM_LUMOBA_LOGIN_REQUEST_DONE, 0, 0);
+              }),
               0);
 }
 
