@@ -164,6 +164,7 @@ void CAddressEditUI::DoInit() {
         history_->Initialise();
         if (!history_->IsOpen())
             std::fprintf(stderr, "address bar: the history is not available; no suggestions\n");
+        icons_.SetTable(history_->IconTable());
     }
     g_active = this;
 }
