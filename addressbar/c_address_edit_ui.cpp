@@ -445,6 +445,7 @@ bool CAddressEditUI::OnKeyPress(GdkEventKey* ev) {
 void CAddressEditUI::changed_after_cb(GtkEditable*, gpointer self) {
     UI::GuardCallback("CAddressEditUI::changed_after_cb", [self] {
         auto* bar = static_cast<CAddressEditUI*>(self);
+        if (!bar->editing_) bar->Invalidate();  // the control draws the new text
         if (!bar->programmatic_) bar->OnUserChange();
     });
 }
