@@ -75,6 +75,7 @@ CAddressEditUI::CAddressEditUI() : icons_(IconFolder()) {
     handlers_[3] = g_signal_connect(entry, "enter-notify-event", G_CALLBACK(crossing_cb), this);
     handlers_[4] = g_signal_connect(entry, "leave-notify-event", G_CALLBACK(crossing_cb), this);
     handlers_[5] = g_signal_connect(entry, "focus-out-event", G_CALLBACK(focus_out_cb), this);
+    handlers_[6] = g_signal_connect(entry, "button-press-event", G_CALLBACK(button_press_cb), this);
     SetTextPadding({4, 3, 4, 3});
     SetBkColor(0xFFFFFFFF);
     gtk_entry_set_invisible_char(entry, '*');
@@ -261,6 +262,21 @@ gboolean CAddressEditUI::focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self)
     UI::GuardCallback("CAddressEditUI::focus_out_cb",
                       [self] { static_cast<CAddressEditUI*>(self)->OnEditorFocusLost(); });
     return FALSE;
+}
+
+gboolean CAddressEditUI::button_press_cb(GtkWidget* widget, GdkEventButton* ev, gpointer self) {
+    return UI::GuardCallback("CAddressEditUI::button_press_cb", FALSE, [&]() -> gboolean {
+        auto* bar = static_cast<CAddressEditUI*>(self);
+        // The click that starts the editing selects the whole text; clicks
+        // while editing place the caret as usual.
+        if (bar->editing_ || !bar->IsEnabled() || ev->type != GDK_BUTTON_PRESS || ev->button != 1)
+            return FALSE;
+        gtk_widget_grab_focus(widget);
+        if (bar->GetManager() && bar->GetManager()->GetFocus() != bar)
+            bar->GetManager()->SetFocus(bar);
+        bar->SetSel(0, -1);
+        return TRUE;
+    });
 }
 
 void CAddressEditUI::StartEditing() {

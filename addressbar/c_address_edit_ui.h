@@ -103,6 +103,7 @@ class CAddressEditUI : public UI::Edit {
                                gint* position, gpointer self);
     static gboolean crossing_cb(GtkWidget*, GdkEventCrossing* ev, gpointer self);
     static gboolean focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self);
+    static gboolean button_press_cb(GtkWidget*, GdkEventButton* ev, gpointer self);
     // The editor lost the keyboard: it takes it back when marked to keep it,
     // else editing ends and the pop-up hides.
     void OnEditorFocusLost();
@@ -135,7 +136,7 @@ class CAddressEditUI : public UI::Edit {
     UI::ImageRef normalImage_, hotImage_, focusedImage_, disabledImage_;
     std::uint32_t nativeBkColor_ = 0xFFFFFFFF;
     std::unique_ptr<GtkCssProvider, decltype(&g_object_unref)> bkCss_{nullptr, g_object_unref};
-    gulong handlers_[6] = {0, 0, 0, 0, 0, 0};
+    gulong handlers_[7] = {0, 0, 0, 0, 0, 0, 0};
     int maxChar_ = 255;
     bool hot_ = false;
     bool editing_ = false;

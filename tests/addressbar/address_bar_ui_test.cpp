@@ -466,6 +466,9 @@ TEST_F(AddressBarPaintTest, StatusImageFollowsTheState) {
         e.sender = bar_;
         bar_->DoEvent(e);
     };
+    // The pointer away from the field, which a crossing would make hot.
+    ASSERT_EQ(std::system("xdotool mousemove 0 0"), 0);
+    Testing::RunFor(100);
     host_->SetFocus(nullptr);
     EXPECT_EQ(shown(), normal);
     event(UI::UIEventType::MouseEnter);
@@ -546,6 +549,60 @@ TEST_F(AddressBarUiTest, EditorMarkedToKeepTheFocusTakesItBack) {
     EXPECT_EQ(host_->GetFocus(), other);
     EXPECT_FALSE(bar_->IsEditing());
     EXPECT_FALSE(bar_->IsDropDownShown());
+}
+
+}  // namespace
+}  // namespace Lumoba::AddressBar
+
+namespace Lumoba::AddressBar {
+namespace {
+
+// The click that starts the editing selects the whole address; a click while
+// editing places the caret.
+TEST_F(AddressBarUiTest, FirstClickSelectsTheWholeText) {
+    host_->SetFocus(nullptr);
+    Testing::RunFor(50);
+    ASSERT_FALSE(bar_->IsEditing());
+    bar_->SetText("http://select.example/page");
+    const UI::Rect window = host_->GetWindowRect();
+    auto click = [&] {
+        return std::system(("xdotool mousemove " + std::to_string(window.left + 200) + " " +
+                            std::to_string(window.top + 20) + " click 1")
+                               .c_str());
+    };
+    gint start = -1, end = -1;
+    auto selection = [&] {
+        if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(bar_->GetEntry()), &start, &end))
+            start = end = -1;
+        return std::pair{start, end};
+    };
+    ASSERT_EQ(click(), 0);
+    ASSERT_TRUE(Testing::RunUntil([&] { return bar_->IsEditing(); }));
+    Testing::RunFor(100);
+    EXPECT_EQ(host_->GetFocus(), bar_);
+    EXPECT_EQ(selection(), (std::pair{0, 26}));
+    Testing::RunFor(600);  // not a double click
+    ASSERT_EQ(click(), 0);
+    Testing::RunFor(200);
+    EXPECT_EQ(selection(), (std::pair{-1, -1}));
+    EXPECT_TRUE(bar_->IsEditing());
+}
+
+// The pointer over the entry (which covers most of the control) makes it hot;
+// away from it, not.
+TEST_F(AddressBarUiTest, PointerOverTheFieldMakesItHot) {
+    const UI::Rect window = host_->GetWindowRect();
+    auto move = [&](int x, int y) {
+        return std::system(("xdotool mousemove " + std::to_string(window.left + x) + " " +
+                            std::to_string(window.top + y))
+                               .c_str());
+    };
+    ASSERT_EQ(move(300, 300), 0);
+    EXPECT_TRUE(Testing::RunUntil([&] { return !bar_->IsHot(); }));
+    ASSERT_EQ(move(200, 20), 0);
+    EXPECT_TRUE(Testing::RunUntil([&] { return bar_->IsHot(); }));
+    ASSERT_EQ(move(300, 300), 0);
+    EXPECT_TRUE(Testing::RunUntil([&] { return !bar_->IsHot(); }));
 }
 
 }  // namespace
