@@ -13,8 +13,10 @@
 // While it is not being edited the control draws its text itself (one line in
 // the text padding, one "*" per character in password mode, the prompt text
 // when empty) and the entry over it stays invisible; the entry shows while the
-// field has the focus. A focus loss while the editor is marked to keep the
-// focus (a press on the field while it is being edited) gives the focus back.
+// field has the focus, and the click that starts the editing selects the whole
+// text. A focus event or a press reaching the control while it is being edited
+// marks the editor to keep the focus for the event being handled: losing the
+// keyboard meanwhile gives it straight back.
 //
 // Attributes: "readonly", "numberonly" and "password" ("true" sets them, any
 // other value clears them), "maxchar" (characters the user may type; 0 means
