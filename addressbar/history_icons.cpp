@@ -51,11 +51,11 @@ void HistoryIcons::NoteTabIcon(std::string_view pageUrl, const std::string& icon
     const Origin origin = OriginOf(pageUrl);
     if (!origin.ok || iconFile.empty()) return;
     const std::string page(pageUrl);
-    Put(byPage_, page, iconFile);
-    Put(byHost_, origin.key, iconFile);
-    if (table_) {
-        table_->Remember(page, iconFile);
-        table_->Remember(origin.key, iconFile);
+    // The table is written only for news (a tab reports its icon on every load).
+    for (auto [memory, key] : {std::pair{&byPage_, &page}, std::pair{&byHost_, &origin.key}}) {
+        if (auto it = memory->find(*key); it != memory->end() && it->second == iconFile) continue;
+        Put(*memory, *key, iconFile);
+        if (table_) table_->Remember(*key, iconFile);
     }
 }
 
