@@ -583,8 +583,7 @@ TEST_F(AddressBarUiTest, FirstClickSelectsTheWholeText) {
     EXPECT_EQ(selection(), (std::pair{0, 26}));
     Testing::RunFor(600);  // not a double click
     ASSERT_EQ(click(), 0);
-    Testing::RunFor(200);
-    EXPECT_EQ(selection(), (std::pair{-1, -1}));
+    EXPECT_TRUE(Testing::RunUntil([&] { return selection() == std::pair{-1, -1}; }));
     EXPECT_TRUE(bar_->IsEditing());
 }
 
