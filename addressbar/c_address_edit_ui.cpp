@@ -2,7 +2,9 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "addressbar/c_address_drop_down_wnd.h"
 #include "addressbar/game_icon_download.h"
@@ -12,6 +14,7 @@
 #include "service/service_endpoints.h"
 #include "ui/attribute_value.h"
 #include "ui/callback_guard.h"
+#include "ui/text_painter.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::AddressBar {
@@ -21,6 +24,24 @@ namespace {
 CAddressEditUI* g_active = nullptr;
 
 std::filesystem::path IconFolder() { return Platform::ProgramDataFolder() / "icon"; }
+
+// Runs `task` once the main loop is idle, unless `alive` has expired by then.
+void RunWhenIdle(int priority, std::weak_ptr<int> alive, std::function<void()> task) {
+    struct Job {
+        std::weak_ptr<int> alive;
+        std::function<void()> task;
+    };
+    g_idle_add_full(
+        priority,
+        [](gpointer data) -> gboolean {
+            auto* job = static_cast<Job*>(data);
+            if (!job->alive.expired())
+                UI::GuardCallback("CAddressEditUI idle task", [job] { job->task(); });
+            return G_SOURCE_REMOVE;
+        },
+        new Job{std::move(alive), std::move(task)},
+        [](gpointer data) { delete static_cast<Job*>(data); });
+}
 
 std::size_t Characters(const std::string& text) {
     return static_cast<std::size_t>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
@@ -49,7 +70,18 @@ CAddressEditUI::CAddressEditUI() : icons_(IconFolder()) {
     GtkEntry* entry = GetEntry();
     handlers_[0] = g_signal_connect(entry, "key-press-event", G_CALLBACK(key_press_cb), this);
     handlers_[1] = g_signal_connect_after(entry, "changed", G_CALLBACK(changed_after_cb), this);
+    handlers_[2] = g_signal_connect(entry, "insert-text", G_CALLBACK(insert_text_cb), this);
+    gtk_widget_add_events(GTK_WIDGET(entry), GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+    handlers_[3] = g_signal_connect(entry, "enter-notify-event", G_CALLBACK(crossing_cb), this);
+    handlers_[4] = g_signal_connect(entry, "leave-notify-event", G_CALLBACK(crossing_cb), this);
+    handlers_[5] = g_signal_connect(entry, "focus-out-event", G_CALLBACK(focus_out_cb), this);
+    handlers_[6] = g_signal_connect(entry, "button-press-event", G_CALLBACK(button_press_cb), this);
+    SetTextPadding({4, 3, 4, 3});
     SetBkColor(0xFFFFFFFF);
+    gtk_entry_set_invisible_char(entry, '*');
+    // Until it is edited the control draws the text; the entry stays invisible
+    // (but still takes the pointer, so a click goes straight into it).
+    gtk_widget_set_opacity(GTK_WIDGET(entry), 0.0);
 }
 
 CAddressEditUI::~CAddressEditUI() {
@@ -68,7 +100,18 @@ UI::AttributeStatus CAddressEditUI::SetAttribute(std::string_view name, std::str
     auto is = [&](std::string_view n) { return UI::EqualsNoCase(name, n); };
     if (is("readonly") || is("password")) {
         // Only "true" sets them; any other value clears them.
-        return UI::Edit::SetAttribute(name, value == "true" ? "true" : "false");
+        const UI::AttributeStatus status =
+            UI::Edit::SetAttribute(name, value == "true" ? "true" : "false");
+        Invalidate();
+        return status;
+    }
+    if (is("maxchar")) {
+        // Limits typing only (the entry's own limit would cut an address the
+        // program sets, such as a long page address).
+        const auto v = UI::ParseInt(value);
+        if (!v || *v < 0) return UI::AttributeStatus::Invalid;
+        maxChar_ = *v;
+        return UI::AttributeStatus::Applied;
     }
     if (is("numberonly")) {
         numberOnly_ = value == "true";
@@ -103,10 +146,11 @@ void CAddressEditUI::ApplyNativeBkColor() {
         bkCss_.reset();
     }
     if (nativeBkColor_ == 0xFFFFFFFF) return;
+    // A solid background of the colour's red, green and blue.
     char css[128];
-    std::snprintf(css, sizeof css, "entry { background: rgba(%u,%u,%u,%.3f); }",
+    std::snprintf(css, sizeof css, "entry { background: rgb(%u,%u,%u); }",
                   (nativeBkColor_ >> 16) & 0xFF, (nativeBkColor_ >> 8) & 0xFF,
-                  nativeBkColor_ & 0xFF, ((nativeBkColor_ >> 24) & 0xFF) / 255.0);
+                  nativeBkColor_ & 0xFF);
     bkCss_.reset(gtk_css_provider_new());
     gtk_css_provider_load_from_data(bkCss_.get(), css, -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(GetEntry())),
@@ -121,6 +165,7 @@ void CAddressEditUI::DoInit() {
         history_->Initialise();
         if (!history_->IsOpen())
             std::fprintf(stderr, "address bar: the history is not available; no suggestions\n");
+        icons_.SetTable(history_->IconTable());
     }
     g_active = this;
 }
@@ -136,25 +181,189 @@ void CAddressEditUI::SetEnabled(bool enabled) {
     UI::Edit::SetEnabled(enabled);
 }
 
+UI::Size CAddressEditUI::EstimateSize(UI::Size available) const {
+    if (GetFixedHeight() != 0) return UI::Edit::EstimateSize(available);
+    UI::TextStyle style;
+    style.font = GetFont();
+    return {GetFixedWidth(), UI::MeasureString(GetManager(), "", style).cy + 6};
+}
+
+bool CAddressEditUI::IsReadOnly() const {
+    return !gtk_editable_get_editable(GTK_EDITABLE(GetEntry()));
+}
+
+bool CAddressEditUI::IsPasswordMode() const { return !gtk_entry_get_visibility(GetEntry()); }
+
+std::string CAddressEditUI::IdleText() const {
+    if (!IsPasswordMode()) return GetText();
+    char mark[8] = {};
+    g_unichar_to_utf8(gtk_entry_get_invisible_char(GetEntry()), mark);
+    std::string shown;
+    for (std::size_t i = Characters(GetText()); i > 0; --i) shown += mark;
+    return shown;
+}
+
 void CAddressEditUI::DoEvent(UI::UIEvent& event) {
     using T = UI::UIEventType;
     switch (event.type) {
+        case T::SetCursor:
+            if (!IsEnabled()) return;  // the I-beam only over an enabled field
+            break;
         case T::SetFocus:
-            if (IsEnabled()) EnsureDropDown();
+            if (!IsEnabled()) break;
+            EnsureDropDown();
+            if (editing_)
+                KeepFocus();
+            else
+                StartEditing();
             break;
         case T::KillFocus:
-            HideDropDown();
+            // The editor stays open while the entry still has the keyboard (the
+            // window's focus moved to a control that leaves it there).
+            if (!gtk_widget_has_focus(GTK_WIDGET(GetEntry()))) OnEditorFocusLost();
             Invalidate();
+            break;
+        case T::ButtonDown:
+        case T::DblClick:
+        case T::RightButtonDown:
+            if (IsEnabled()) OnPress();
             break;
         case T::MouseEnter:
         case T::MouseLeave:
-            hot_ = event.type == T::MouseEnter && IsEnabled();
-            Invalidate();
+            SetHot(event.type == T::MouseEnter);
             break;
         default:
             break;
     }
     UI::Edit::DoEvent(event);
+}
+
+void CAddressEditUI::OnEditorFocusLost() {
+    if (!editing_ || regainPending_) return;
+    if (keepFocus_) {
+        // Marked to keep the focus: the editor takes it back once this event is
+        // handled, and the pop-up stays.
+        keepFocus_ = false;
+        regainPending_ = true;
+        RunWhenIdle(G_PRIORITY_HIGH_IDLE, alive_, [this] {
+            regainPending_ = false;
+            if (!editing_) return;
+            g_debug("address bar: the focus is kept");
+            gtk_widget_grab_focus(GTK_WIDGET(GetEntry()));
+            if (GetManager()) GetManager()->SetFocus(this);
+        });
+        return;
+    }
+    EndEditing();
+    HideDropDown();
+}
+
+gboolean CAddressEditUI::focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self) {
+    UI::GuardCallback("CAddressEditUI::focus_out_cb",
+                      [self] { static_cast<CAddressEditUI*>(self)->OnEditorFocusLost(); });
+    return FALSE;
+}
+
+gboolean CAddressEditUI::button_press_cb(GtkWidget* widget, GdkEventButton* ev, gpointer self) {
+    return UI::GuardCallback("CAddressEditUI::button_press_cb", FALSE, [&]() -> gboolean {
+        auto* bar = static_cast<CAddressEditUI*>(self);
+        // The click that starts the editing selects the whole text; clicks
+        // while editing place the caret as usual.
+        if (bar->editing_ || !bar->IsEnabled() || ev->type != GDK_BUTTON_PRESS || ev->button != 1)
+            return FALSE;
+        gtk_widget_grab_focus(widget);
+        if (bar->GetManager() && bar->GetManager()->GetFocus() != bar)
+            bar->GetManager()->SetFocus(bar);
+        bar->SetSel(0, -1);
+        return TRUE;
+    });
+}
+
+void CAddressEditUI::StartEditing() {
+    editing_ = true;
+    gtk_widget_set_opacity(GTK_WIDGET(GetEntry()), 1.0);
+    Invalidate();
+}
+
+void CAddressEditUI::EndEditing() {
+    editing_ = false;
+    keepFocus_ = false;
+    gtk_widget_set_opacity(GTK_WIDGET(GetEntry()), 0.0);
+    Invalidate();
+}
+
+void CAddressEditUI::KeepFocus() {
+    keepFocus_ = true;
+    // The mark covers the focus changes of the event being handled, never a
+    // later move of the focus by the user.
+    RunWhenIdle(G_PRIORITY_DEFAULT_IDLE, alive_, [this] { keepFocus_ = false; });
+}
+
+void CAddressEditUI::OnPress() {
+    if (!IsFocused()) {
+        // Another control holds the window's focus while the editor is open: the
+        // editor keeps the keyboard.
+        if (editing_) {
+            KeepFocus();
+            SetSel(0, -1);
+        }
+        return;
+    }
+    EnsureDropDown();
+    if (!editing_) StartEditing();
+    SetSel(0, -1);
+}
+
+void CAddressEditUI::SetHot(bool hot) {
+    hot = hot && IsEnabled();
+    if (hot == hot_) return;
+    hot_ = hot;
+    Invalidate();
+}
+
+gboolean CAddressEditUI::crossing_cb(GtkWidget*, GdkEventCrossing* ev, gpointer self) {
+    UI::GuardCallback("CAddressEditUI::crossing_cb", [&] {
+        auto* bar = static_cast<CAddressEditUI*>(self);
+        if (ev->type == GDK_ENTER_NOTIFY) {
+            bar->SetHot(true);
+            return;
+        }
+        // Leaving the entry for the control's own padding keeps it hot.
+        bool inside = false;
+        GtkWidget* surface = bar->GetManager() ? bar->GetManager()->GetSurface() : nullptr;
+        if (surface && gtk_widget_get_realized(surface)) {
+            gint x = 0, y = 0;
+            gdk_window_get_origin(gtk_widget_get_window(surface), &x, &y);
+            inside = bar->GetPos().Contains(
+                {static_cast<int>(ev->x_root) - x, static_cast<int>(ev->y_root) - y});
+        }
+        bar->SetHot(inside);
+    });
+    return FALSE;
+}
+
+void CAddressEditUI::insert_text_cb(GtkEditable* editable, const gchar* text, gint length,
+                                    gint* position, gpointer self) {
+    UI::GuardCallback("CAddressEditUI::insert_text_cb", [&] {
+        auto* bar = static_cast<CAddressEditUI*>(self);
+        if (bar->programmatic_ || bar->maxChar_ <= 0 || !text) return;
+        const gsize bytes = length < 0 ? std::strlen(text) : static_cast<gsize>(length);
+        const glong have = gtk_entry_get_text_length(bar->GetEntry());
+        const glong adding = g_utf8_strlen(text, static_cast<gssize>(bytes));
+        if (have + adding <= bar->maxChar_) return;
+        // What does not fit is dropped; a text already over the limit (set by
+        // the program) takes nothing more.
+        g_signal_stop_emission_by_name(editable, "insert-text");
+        const glong room = std::max<glong>(0, bar->maxChar_ - have);
+        if (room == 0) {
+            gtk_widget_error_bell(GTK_WIDGET(editable));
+            return;
+        }
+        const gchar* end = g_utf8_offset_to_pointer(text, room);
+        g_signal_handler_block(editable, bar->handlers_[2]);
+        gtk_editable_insert_text(editable, text, static_cast<gint>(end - text), position);
+        g_signal_handler_unblock(editable, bar->handlers_[2]);
+    });
 }
 
 void CAddressEditUI::PaintStatusImage(cairo_t* cr) {
@@ -168,6 +377,21 @@ void CAddressEditUI::PaintStatusImage(cairo_t* cr) {
         *state = {};  // an image that cannot be drawn is not tried again
     }
     if (!normalImage_.IsEmpty() && !DrawImage(cr, normalImage_)) normalImage_ = {};
+}
+
+void CAddressEditUI::PaintText(cairo_t* cr) {
+    if (editing_) return;  // the entry shows the text
+    UI::TextStyle style;   // one plain line, vertically centred
+    style.font = GetFont();
+    style.colour = CurrentTextColor();
+    std::string shown = IdleText();
+    if (shown.empty()) {
+        const gchar* prompt = gtk_entry_get_placeholder_text(GetEntry());
+        if (!prompt || !*prompt) return;
+        shown = prompt;
+        style.colour = disabledTextColor_;
+    }
+    UI::PaintString(cr, GetManager(), rect_.Deflated(textPadding_), shown, style);
 }
 
 gboolean CAddressEditUI::key_press_cb(GtkWidget*, GdkEventKey* ev, gpointer self) {
@@ -237,6 +461,7 @@ bool CAddressEditUI::OnKeyPress(GdkEventKey* ev) {
 void CAddressEditUI::changed_after_cb(GtkEditable*, gpointer self) {
     UI::GuardCallback("CAddressEditUI::changed_after_cb", [self] {
         auto* bar = static_cast<CAddressEditUI*>(self);
+        if (!bar->editing_) bar->Invalidate();  // the control draws the new text
         if (!bar->programmatic_) bar->OnUserChange();
     });
 }

@@ -10,10 +10,22 @@
 // selects all; Enter sends "return". Typing the first character of a selected
 // tail moves over it. "textchanged" follows every change the user makes.
 //
-// Attributes beyond the edit's: "numberonly", "normalimage", "hotimage",
-// "focusedimage", "disabledimage" (the status images, in that order of
-// precedence: disabled, focused, hot, normal) and "nativebkcolor" (the field's
-// background while editing; #FFFFFFFF leaves it transparent).
+// While it is not being edited the control draws its text itself (one line in
+// the text padding, one "*" per character in password mode, the prompt text
+// when empty) and the entry over it stays invisible; the entry shows while the
+// field has the focus, and the click that starts the editing selects the whole
+// text. A focus event or a press reaching the control while it is being edited
+// marks the editor to keep the focus for the event being handled: losing the
+// keyboard meanwhile gives it straight back.
+//
+// Attributes: "readonly", "numberonly" and "password" ("true" sets them, any
+// other value clears them), "maxchar" (characters the user may type; 0 means
+// no limit; default 255; text set by the program is never cut), "normalimage",
+// "hotimage", "focusedimage", "disabledimage" (the status images, in that order
+// of precedence: disabled, focused, hot, normal) and "nativebkcolor" (the
+// field's opaque background while editing, hexadecimal with an optional "#";
+// FFFFFFFF means none). Without a fixed height the control is as tall as its
+// font plus 6 pixels.
 #include <json/value.h>
 
 #include <cstdint>
@@ -56,6 +68,19 @@ class CAddressEditUI : public UI::Edit {
     void DoEvent(UI::UIEvent& event) override;
     void SetText(std::string text) override;
     void SetEnabled(bool enabled) override;
+    UI::Size EstimateSize(UI::Size available) const override;
+
+    bool IsReadOnly() const;
+    bool IsPasswordMode() const;
+    bool IsNumberOnly() const { return numberOnly_; }
+    int GetMaxChar() const { return maxChar_; }
+    std::uint32_t GetNativeBkColor() const { return nativeBkColor_; }
+    bool IsHot() const { return hot_; }
+    // Whether the entry is shown for editing (from the focus until the focus
+    // is lost and not kept).
+    bool IsEditing() const { return editing_; }
+    // The text the control draws while it is not being edited.
+    std::string IdleText() const;
 
     void SetHooks(Hooks hooks) { hooks_ = std::move(hooks); }
     // A reply to "app.getName".
@@ -71,10 +96,26 @@ class CAddressEditUI : public UI::Edit {
 
   protected:
     void PaintStatusImage(cairo_t* cr) override;
+    void PaintText(cairo_t* cr) override;
 
   private:
     static gboolean key_press_cb(GtkWidget*, GdkEventKey* ev, gpointer self);
     static void changed_after_cb(GtkEditable*, gpointer self);
+    static void insert_text_cb(GtkEditable* editable, const gchar* text, gint length,
+                               gint* position, gpointer self);
+    static gboolean crossing_cb(GtkWidget*, GdkEventCrossing* ev, gpointer self);
+    static gboolean focus_out_cb(GtkWidget*, GdkEventFocus*, gpointer self);
+    static gboolean button_press_cb(GtkWidget*, GdkEventButton* ev, gpointer self);
+    // The editor lost the keyboard: it takes it back when marked to keep it,
+    // else editing ends and the pop-up hides.
+    void OnEditorFocusLost();
+    void StartEditing();
+    void EndEditing();
+    void SetHot(bool hot);
+    void OnPress();
+    // Marks the editor to take the focus back when it loses it while the
+    // current event is handled.
+    void KeepFocus();
     bool OnKeyPress(GdkEventKey* ev);
     void OnUserChange();
     void QueryHistory(const std::string& text);
@@ -97,8 +138,12 @@ class CAddressEditUI : public UI::Edit {
     UI::ImageRef normalImage_, hotImage_, focusedImage_, disabledImage_;
     std::uint32_t nativeBkColor_ = 0xFFFFFFFF;
     std::unique_ptr<GtkCssProvider, decltype(&g_object_unref)> bkCss_{nullptr, g_object_unref};
-    gulong handlers_[2] = {0, 0};
+    gulong handlers_[7] = {0, 0, 0, 0, 0, 0, 0};
+    int maxChar_ = 255;
     bool hot_ = false;
+    bool editing_ = false;
+    bool keepFocus_ = false;
+    bool regainPending_ = false;
     bool numberOnly_ = false;
     bool programmatic_ = false;  // the program, not the user, sets the text
     bool suppressQuery_ = false;

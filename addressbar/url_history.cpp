@@ -96,6 +96,10 @@ void UrlHistory::Initialise() {
         }
     }
     Load();
+    if (!session_) return;
+    iconTable_ = std::make_unique<PageIconTable>(*session_);
+    // Without it the rows find icons for this run only.
+    if (!iconTable_->Create()) iconTable_.reset();
 }
 
 void UrlHistory::Load() {
@@ -188,6 +192,8 @@ bool UrlHistory::DeleteEntry(std::string_view url, std::string_view title) {
         return false;
     }
     index_.Erase(url, title);
+    // An address the user deleted leaves no trace of its own.
+    if (iconTable_) iconTable_->Forget(url);
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addressbar/page_icon_table.h"
 #include "addressbar/suggestion_index.h"
 #include "addressbar/url.h"
 
@@ -62,14 +63,19 @@ class UrlHistory {
     // The same answer from the ranking statement run on the database.
     std::optional<std::vector<Url>> QueryPlain(std::string_view text) const;
 
-    // Deletes the row with this url and title (both must match).
+    // Deletes the row with this url and title (both must match), and the icon
+    // remembered for that address.
     bool DeleteEntry(std::string_view url, std::string_view title);
+
+    // The pages' icons kept beside the history; nullptr while it is closed.
+    PageIconTable* IconTable() const { return iconTable_.get(); }
 
   private:
     bool Insert(const Url& row);
     void Load();
 
     std::unique_ptr<Poco::Data::Session> session_;
+    std::unique_ptr<PageIconTable> iconTable_;  // uses session_
     SuggestionIndex index_;
 };
 
