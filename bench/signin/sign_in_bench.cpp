@@ -1,8 +1,9 @@
 // Sign-in time as the player sees it: from the press on the login dialog's button to
 // the main window's signed-in state, with the real program and the reference
 // service on loopback, repeated (signing out between rounds). The program's debug
-// log marks the steps; the driver watches it every 2 ms and prints the median and
-// the slowest round of the whole and of each step:
+// log marks the steps with the time of day to the millisecond; the driver takes
+// the press's time of day from the same clock and prints the median and the
+// slowest round of the whole and of each step:
 //   dialog   the press until the dialog's request left for the main window
 //   relay    until the home tab's hidden browser took it and began the page load
 //   page     until the service's sign-in page was loaded and the form script ran
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,6 +45,40 @@ const char* const kSteps[] = {
 const char* const kStepNames[] = {"dialog", "relay", "page", "report", "frame"};
 constexpr std::size_t kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
 
+// Milliseconds since midnight, local time, as GLib's debug lines write them.
+double TimeOfDayMs() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    return ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) * 1000.0 +
+           static_cast<double>(ms);
+}
+
+// The time of day of the line at `at`: "... DEBUG: HH:MM:SS.mmm: text"; -1 when
+// it has none.
+double LineTimeMs(const std::string& log, std::size_t at) {
+    const std::size_t lineStart = log.rfind('\n', at) + 1;
+    const std::size_t mark = log.find("DEBUG: ", lineStart);
+    if (mark == std::string::npos || mark > at) return -1;
+    int h = 0, m = 0, sec = 0, ms = 0;
+    if (std::sscanf(log.c_str() + mark + 7, "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) return -1;
+    return ((h * 60.0 + m) * 60.0 + sec) * 1000.0 + ms;
+}
+
+// Where the `n`th (from 1) `needle` stands in the log; npos when there is none.
+std::size_t FindNth(const std::string& log, const std::string& needle, std::size_t n) {
+    std::size_t at = std::string::npos;
+    for (std::size_t i = 0; i < n; ++i) {
+        at = log.find(needle, at == std::string::npos ? 0 : at + 1);
+        if (at == std::string::npos) break;
+    }
+    return at;
+}
+
 std::size_t Count(const std::string& text, const std::string& needle) {
     std::size_t n = 0;
     for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
@@ -59,8 +95,6 @@ bool WaitForCount(const Process& box, const std::string& needle, std::size_t tim
     }
     return false;
 }
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void Print(const char* name, std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -100,24 +134,28 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(400ms);
         ReplaceText(kAccountEdit, "bench_player");
         ReplaceText(kPasswordEdit, "bench-pass1");
-        const auto pressed = Clock::now();
+        const double pressed = TimeOfDayMs();
         Xdo(std::string("mousemove ") + kLoginBtn + " click 1");
-        std::vector<Clock::time_point> at(kStepCount);
-        std::size_t next = 0;
-        const auto deadline = pressed + 30s;
-        while (next < kStepCount && Clock::now() < deadline) {
-            const std::string log = ReadFileText(box.log());
-            while (next < kStepCount && Count(log, kSteps[next]) >= n) at[next++] = Clock::now();
-            std::this_thread::sleep_for(2ms);
-        }
-        if (next < kStepCount) {
-            std::fprintf(stderr, "round %d: no \"%s\" in the log\n", round, kSteps[next]);
+        if (!WaitForCount(box, kSteps[kStepCount - 1], n, 30s)) {
+            std::fprintf(stderr, "round %d: not signed in\n", round);
             return 1;
         }
+        const std::string log = ReadFileText(box.log());
+        // The round's request, then each later step's first line after the one before.
+        std::vector<double> at(kStepCount);
+        std::size_t pos = FindNth(log, kSteps[0], n);
+        for (std::size_t i = 0; i < kStepCount; ++i) {
+            if (i > 0 && pos != std::string::npos) pos = log.find(kSteps[i], pos);
+            at[i] = pos == std::string::npos ? -1 : LineTimeMs(log, pos);
+            if (at[i] < 0) {
+                std::fprintf(stderr, "round %d: no \"%s\" in the log\n", round, kSteps[i]);
+                return 1;
+            }
+        }
         if (round > 0) {
-            total.push_back(Ms(at.back() - pressed));
+            total.push_back(at.back() - pressed);
             for (std::size_t i = 0; i < kStepCount; ++i)
-                steps[i].push_back(Ms(at[i] - (i == 0 ? pressed : at[i - 1])));
+                steps[i].push_back(at[i] - (i == 0 ? pressed : at[i - 1]));
         }
         // Signed out again from the avatar menu, for the next round.
         std::this_thread::sleep_for(800ms);
