@@ -458,6 +458,7 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE:
             if (input_) input_->SetFullscreenMouse(lParam != 0);
+            g_debug("tab %d: full screen %s", tabId_, lParam != 0 ? "on" : "off");
             return 1;
         case P::WM_LUMOBA_WEB_MUTE:
             if (view_) webkit_web_view_set_is_muted(view_, lParam != 0);
