@@ -2,15 +2,19 @@
 
 #include <gtk/gtkx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
+#include "app/sync_shared_memory.h"
+#include "browser/c_tran_acc_sync.h"
 #include "browser/hidden_login_browser.h"
 #include "browser/hung_page_watch.h"
 #include "browser/login_script.h"
 #include "browser/message_window.h"
+#include "browser/mirrored_input_replay.h"
 #include "browser/page_gone_html.h"
 #include "browser/page_script.h"
 #include "browser/user_gesture_mark.h"
@@ -18,6 +22,7 @@
 #include "browser/wb_event_dispatch.h"
 #include "browser/web_input_translator.h"
 #include "platform/message_bus.h"
+#include "platform/message_table.h"
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
 #include "stores/users_property_tree_mgr.h"
@@ -38,6 +43,15 @@ constexpr int kZoneTabId = 1;
 constexpr int kHomeTabId = 0;
 
 std::string SearchHome() { return Service::Endpoints().searchHome; }
+
+// A point of the view as the mouse messages carry it (signed 16-bit x and y).
+LPARAM PageCoordinates(double x, double y) {
+    auto word = [](double v) {
+        const long n = std::clamp(std::lround(v), long{INT16_MIN}, long{INT16_MAX});
+        return static_cast<std::uint16_t>(static_cast<std::int16_t>(n));
+    };
+    return MAKELPARAM(word(x), word(y));
+}
 
 }  // namespace
 
@@ -142,6 +156,7 @@ void _New_ActiveCoreImpl::Destroy() {
     }
     events_.reset();
     input_.reset();
+    accelSync_.reset();
     hiddenLogin_.reset();
     if (env_.downloads) env_.downloads->CancelTab(tabId_);
     if (plug_) {
@@ -306,15 +321,27 @@ void _New_ActiveCoreImpl::web_process_terminated_cb(WebKitWebView*,
 gboolean _New_ActiveCoreImpl::key_press_cb(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
     return UI::GuardCallback("_New_ActiveCoreImpl::key_press_cb", FALSE, [&]() -> gboolean {
-        return core->input_ && core->input_->OnKeyPress(Utils::KeyStrokeFromEvent(*event));
+        if (core->replaying_) return FALSE;
+        if (core->input_ && core->input_->OnKeyPress(Utils::KeyStrokeFromEvent(*event)))
+            return TRUE;
+        // A character typed into the page (not a Ctrl or Alt combination).
+        const gunichar ch = gdk_keyval_to_unicode(event->keyval);
+        if (ch != 0 && !(event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)))
+            core->MirrorInput(P::kWmChar, ch, 1);
+        return FALSE;
     });
 }
 
 gboolean _New_ActiveCoreImpl::button_press_cb(GtkWidget*, GdkEventButton* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
     UI::GuardCallback("_New_ActiveCoreImpl::button_press_cb", [core, event] {
-        if (core->input_ && event->type == GDK_BUTTON_PRESS)
-            core->input_->OnButtonPress(event->button);
+        if (core->replaying_ || event->type != GDK_BUTTON_PRESS) return;
+        if (core->input_) core->input_->OnButtonPress(event->button);
+        // A double click's second press is a press of its own here; the partner's
+        // engine counts the clicks itself.
+        if (event->button == 1)
+            core->MirrorInput(P::kWmLButtonDown, P::kMkLButton,
+                              PageCoordinates(event->x, event->y));
     });
     return FALSE;
 }
@@ -338,9 +365,37 @@ gboolean _New_ActiveCoreImpl::scroll_cb(GtkWidget* widget, GdkEventScroll* event
 gboolean _New_ActiveCoreImpl::motion_cb(GtkWidget*, GdkEventMotion* event, gpointer self) {
     auto* core = static_cast<_New_ActiveCoreImpl*>(self);
     UI::GuardCallback("_New_ActiveCoreImpl::motion_cb", [core, event] {
+        if (core->replaying_) return;
         if (core->input_) core->input_->OnPointerMotion(event->y);
+        core->MirrorInput(P::kWmMouseMove, (event->state & GDK_BUTTON1_MASK) ? P::kMkLButton : 0,
+                          PageCoordinates(event->x, event->y));
     });
     return FALSE;
+}
+
+void _New_ActiveCoreImpl::SetSyncPartner(HWND partner) {
+    accelSync_.reset();
+    syncPartner_ = partner;
+    if (partner && partner != window_) {
+        // Without the shared record the translator mirrors nothing.
+        accelSync_ = std::make_unique<CTranAccSync>(App::SyncSharedMemory::Open());
+        accelSync_->Bind(partner);
+    }
+    g_debug("tab %d: page synchronisation %s", tabId_, accelSync_ ? "on" : "off");
+}
+
+void _New_ActiveCoreImpl::MirrorInput(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (accelSync_) accelSync_->TranslateMessage(msg, wParam, lParam);
+}
+
+LRESULT _New_ActiveCoreImpl::OnMirroredInput(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Only the partner page of the synchronisation replays input here.
+    if (!syncPartner_ || !view_ || CurrentMessageSenderPid() != ProcessOfWindow(syncPartner_))
+        return 0;
+    replaying_ = true;
+    const bool replayed = ReplayMirroredInput(GTK_WIDGET(view_), msg, wParam, lParam);
+    replaying_ = false;
+    return replayed ? 1 : 0;
 }
 
 LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -369,8 +424,14 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case P::WM_LUMOBA_WEB_SYNC_PARTNER:
             ReplyMessage(0);
-            syncPartner_ = lParam != 0 ? static_cast<HWND>(wParam) : 0;
+            SetSyncPartner(lParam != 0 ? static_cast<HWND>(wParam) : 0);
             return 0;
+        case P::kWmChar:
+        case P::kWmMouseMove:
+        case P::kWmLButtonDown:
+        case P::kWmLButtonUp:
+        case P::kWmLButtonDblClk:
+            return OnMirroredInput(msg, wParam, lParam);
         case P::WM_LUMOBA_WEB_NAVIGATE:
             ReplyMessage(0);
             NavigationCommand(wParam);
@@ -397,6 +458,7 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE:
             if (input_) input_->SetFullscreenMouse(lParam != 0);
+            g_debug("tab %d: full screen %s", tabId_, lParam != 0 ? "on" : "off");
             return 1;
         case P::WM_LUMOBA_WEB_MUTE:
             if (view_) webkit_web_view_set_is_muted(view_, lParam != 0);

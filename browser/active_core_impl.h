@@ -17,6 +17,7 @@
 
 namespace Lumoba::Web {
 
+class CTranAccSync;
 class HiddenLoginBrowser;
 class WBEventDispatch;
 class WebInputTranslator;
@@ -72,6 +73,12 @@ class _New_ActiveCoreImpl {
     void StartRememberedLogin();
     void SignIn(const std::string& request);
     void SignOut(const std::string& request);
+    // Page synchronisation (1263): mirror this page's input to `partner` (0: stop).
+    void SetSyncPartner(Platform::HWND partner);
+    // Input mirrored by the partner page, replayed into this view.
+    Platform::LRESULT OnMirroredInput(Platform::UINT msg, Platform::WPARAM wParam,
+                                      Platform::LPARAM lParam);
+    void MirrorInput(Platform::UINT msg, Platform::WPARAM wParam, Platform::LPARAM lParam);
 
     static void plug_destroyed_cb(GtkWidget*, gpointer self);
     static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -96,6 +103,10 @@ class _New_ActiveCoreImpl {
     std::unique_ptr<WebInputTranslator> input_;
     std::unique_ptr<HiddenLoginBrowser> hiddenLogin_;
     Platform::HWND syncPartner_ = 0;
+    std::unique_ptr<CTranAccSync> accelSync_;
+    // True while mirrored input is replayed into the view: those events are the
+    // partner's, so they are neither mirrored nor taken as this page's commands.
+    bool replaying_ = false;
     float gearRate_ = 1.0f;
     bool destroyed_ = false;
 };

@@ -1,5 +1,7 @@
 #include "browser/web_input_translator.h"
 
+#include <glib.h>
+
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 
@@ -63,7 +65,10 @@ void WebInputTranslator::OnPointerMotion(double y) {
     const bool inBand = y < kFullscreenNoticeBand;
     // Once per entry into the band: every motion event would be a round trip to
     // the frame while the notice is already showing.
-    if (inBand && !inNoticeBand_) SendMessage(frameWindow_, P::WM_LUMOBA_FULLSCREEN_NOTICE, 0, 0);
+    if (inBand && !inNoticeBand_) {
+        g_debug("tab %d: pointer at the top of the full-screen page: notice", tabId_);
+        SendMessage(frameWindow_, P::WM_LUMOBA_FULLSCREEN_NOTICE, 0, 0);
+    }
     inNoticeBand_ = inBand;
 }
 

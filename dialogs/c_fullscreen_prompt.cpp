@@ -1,5 +1,7 @@
 #include "dialogs/c_fullscreen_prompt.h"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <memory>
 
 #include "dialogs/dialog_hooks.h"
@@ -40,9 +42,19 @@ void CFullscreenPrompt::Notify(UI::Notification& n) {
         KillTimer(ok_, kHideTimer);
         ShowWindow(false);
     } else if (n.type == UI::NotifyType::kClick && n.sender == ok_) {
-        ShowWindow(false);
-        if (Hooks().leaveFullScreen) Hooks().leaveFullScreen();
+        LeaveFullScreen();
     }
+}
+
+bool CFullscreenPrompt::PreTranslateKey(GdkEventKey* ev) {
+    if (ev->keyval != GDK_KEY_Escape && ev->keyval != GDK_KEY_F11) return false;
+    LeaveFullScreen();
+    return true;
+}
+
+void CFullscreenPrompt::LeaveFullScreen() {
+    ShowWindow(false);
+    if (Hooks().leaveFullScreen) Hooks().leaveFullScreen();
 }
 
 }  // namespace Lumoba::Dialog

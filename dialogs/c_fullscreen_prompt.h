@@ -17,12 +17,15 @@ class CFullscreenPrompt : public UI::WindowImplBase {
     void InitWindow() override;
     void Notify(UI::Notification& n) override;
     void OnKillFocus() override;
+    // Esc and F11, which the hint names, leave full screen while it has the focus.
+    bool PreTranslateKey(GdkEventKey* ev) override;
 
     // Shows it centred horizontally on the primary screen at y 35.
     void ShowPrompt();
     void HidePrompt() { ShowWindow(false); }
 
   private:
+    void LeaveFullScreen();
     static constexpr std::uint64_t kHideTimer = 0;
     UI::Control* ok_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "app/browser_process_launcher.h"
+#include "dialogs/c_prompt_dlg.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/tab_sender_rule.h"
@@ -27,13 +28,31 @@ namespace P = Protocol;
 
 namespace {
 Core_MainFrame* g_tabs = nullptr;
+
+// Page synchronisation tells the user in a notice and the pages with 1263.
+PageSync::ShowMessage SyncMessage(CMainFrame& frame) {
+    return [&frame](const std::string& text) {
+        try {
+            Dialog::CPromptDlg::ShowNotice(text, frame.GetGtkWindow());
+        } catch (const std::exception& e) {
+            g_warning("page synchronisation: notice: %s", e.what());
+        }
+    };
+}
+
+PageSync::SendPartner SyncSend() {
+    return [](HWND to, HWND partner, bool on) {
+        SendToTab(to, P::WM_LUMOBA_WEB_SYNC_PARTNER, partner, on ? 1 : 0);
+    };
+}
 }  // namespace
 
 Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, ProcessStarter start)
     : frame_(frame),
       start_(std::move(start)),
       strips_(frame, table_, StripEvents()),
-      pages_(frame, pageArea, table_, strips_, PageEvents()) {
+      pages_(frame, pageArea, table_, strips_, PageEvents()),
+      sync_(SyncMessage(frame), SyncSend()) {
     g_tabs = this;
 }
 
@@ -94,6 +113,7 @@ void Core_MainFrame::Install() {
     frame_.SetShortcutAction(ToolbarShortcut::TabLock, [this] { ToggleTabLock(-1); });
     frame_.SetShortcutAction(ToolbarShortcut::BeginnerGuide, [this] { BeginnerGuide(); });
     frame_.SetShortcutAction(ToolbarShortcut::SplitScreen, [this] { ToggleSplitScreen(); });
+    frame_.SetShortcutAction(ToolbarShortcut::PageSync, [this] { SyncPages(); });
 
     // The right strip has its own "+", shown with the strip in split screen.
     strips_.AddRightAppendButton();

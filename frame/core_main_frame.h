@@ -27,6 +27,7 @@
 #include "frame/c_my_tab.h"
 #include "frame/message_receiver.h"
 #include "frame/page_area.h"
+#include "frame/page_sync.h"
 #include "frame/tab_entry.h"
 #include "frame/tab_strips.h"
 #include "frame/tab_table.h"
@@ -136,6 +137,9 @@ class Core_MainFrame {
     // ---- split screen ------------------------------------------------------------
     void ToggleSplitScreen();
     bool IsSplitScreen() const { return strips_.IsSplitScreen(); }
+    // The toolbar's "页面同步": pairs the current left and right pages.
+    void SyncPages();
+    const PageSync& PageSynchronisation() const { return sync_; }
 
     // ---- shared state and broadcasts -----------------------------------------------
     // The whole hot-key array as JSON text (sent to every tab now and to each
@@ -210,6 +214,7 @@ class Core_MainFrame {
     TabTable table_;
     TabStrips strips_;  // after table_, which it looks at
     PageArea pages_;    // after strips_, which says which pages are shown
+    PageSync sync_;
     std::string homeUrl_;
     std::function<void(HWND web)> spareRegistered_;
     bool installed_ = false;

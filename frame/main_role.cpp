@@ -15,6 +15,7 @@
 #include "app/browser_process_launcher.h"
 #include "app/c_fun_c.h"
 #include "app/core_instance.h"
+#include "app/sync_shared_memory.h"
 #include "dialogs/my_message_box.h"
 #include "frame/account_folder.h"
 #include "frame/bridge_requests.h"
@@ -167,6 +168,8 @@ int RunMain(App::Core_Instance& instance) {
     // The page engine's per-program switches, written once per start as the
     // main window is made.
     App::ApplyRegistrySwitches();
+    // The record of page synchronisation, cleared before any tab can mirror input.
+    App::CreateSyncSharedMemory();
     HomeFrame frame(instance.startUrl, *instance.folders);
     // SIGTERM and SIGINT close the window as the user would, so it saves what it saves.
     g_unix_signal_add(SIGTERM, OnTerminate_cb, &frame);

@@ -1,5 +1,5 @@
-// Split screen (the right strip and its page area beside the left ones) and
-// telling the tabs about full screen.
+// Split screen (the right strip and its page area beside the left ones), the
+// synchronisation of its two pages and telling the tabs about full screen.
 #include <glib.h>
 
 #include "frame/core_main_frame.h"
@@ -7,6 +7,22 @@
 #include "frame/main_frame.h"
 
 namespace Lumoba::Frame {
+
+namespace {
+
+// The toolbar's "页面同步" item is shown with split screen, whose two pages it
+// pairs; its row of shortcuts grows by the item meanwhile.
+void ShowPageSyncItem(CMainFrame& frame, bool show) {
+    auto* item = frame.FindControl("scPageSync");
+    auto* row = frame.FindControl("shortCuts");
+    if (!item || !row || item->IsOwnVisible() == show) return;
+    constexpr int kItemGap = 2;  // the row's child padding
+    const int step = item->GetFixedWidth() + kItemGap;
+    row->SetFixedWidth(row->GetFixedWidth() + (show ? step : -step));
+    item->SetVisible(show);
+}
+
+}  // namespace
 
 void Core_MainFrame::ToggleSplitScreen() {
     auto setVisible = [this](const char* name, bool v) {
@@ -17,6 +33,7 @@ void Core_MainFrame::ToggleSplitScreen() {
         setVisible("tabRight", true);
         setVisible("rightTab", true);
         setVisible("mainRight", true);
+        ShowPageSyncItem(frame_, true);
         frame_.LayoutNow();
         g_debug("split screen on");
         AddRightTab("about:blank");
@@ -27,10 +44,12 @@ void Core_MainFrame::ToggleSplitScreen() {
     setVisible("tabRight", false);
     setVisible("rightTab", false);
     setVisible("mainRight", false);
+    ShowPageSyncItem(frame_, false);
     // One page again: the rows take the whole width wherever the separator was.
     for (const char* row : {"splitHead", "splitBody"})
         if (auto* c = frame_.FindControl(row)) c->SetFixedWidth(0);
     strips_.SetSplitScreen(false);
+    sync_.SwitchOff();
     const int right = strips_.RightCurrent();
     SelectTab(kHomeTabId);
     if (right >= 0) HideWindowOf(right);
@@ -38,6 +57,16 @@ void Core_MainFrame::ToggleSplitScreen() {
     frame_.LayoutNow();
     LayoutPages();
     g_debug("split screen off");
+}
+
+void Core_MainFrame::SyncPages() {
+    auto page = [this](int id) {
+        PageSyncPage p;
+        p.window = id >= 0 ? TabWindow(id) : 0;  // registered tabs only
+        if (auto* button = id >= 0 ? FindButton(id) : nullptr) p.title = button->GetTitle();
+        return p;
+    };
+    sync_.SwitchOn(IsSplitScreen(), page(LeftCurrent()), page(RightCurrent()));
 }
 
 void Core_MainFrame::FullScreenChanged(bool on) { table_.FullScreenChanged(on, CurrentTab()); }

@@ -95,6 +95,15 @@ inline constexpr UINT WM_LUMOBA_WEB_SYNC_PARTNER = 0x4EF;  // 1263: wParam partn
 inline constexpr UINT WM_LUMOBA_WEB_FULLSCREEN_MOUSE = 0x4F3;  // 1267: lParam non-zero install, 0 remove
 inline constexpr UINT WM_LUMOBA_WEB_GUIDE = 0x4F5;         // 1269: wParam 0 or 1
 
+// Input that a synchronised page mirrors to its partner's web window (1263),
+// besides the character message kWmChar (message_table.h): lParam LOWORD x,
+// HIWORD y (signed, pixels of the page's view), wParam kMkLButton while held.
+inline constexpr UINT kWmMouseMove = 0x0200;
+inline constexpr UINT kWmLButtonDown = 0x0201;
+inline constexpr UINT kWmLButtonUp = 0x0202;
+inline constexpr UINT kWmLButtonDblClk = 0x0203;
+inline constexpr WPARAM kMkLButton = 0x0001;
+
 inline constexpr WPARAM kWebCommandAddFavourite = 2261;
 inline constexpr WPARAM kGearSet = 1001;
 inline constexpr WPARAM kGearReset = 1003;

@@ -32,7 +32,7 @@ class FakeWebWindow {
                     m.payload.assign(static_cast<const char*>(cds->lpData), cds->cbData);
                 }
                 received.push_back(std::move(m));
-                return Platform::LRESULT{0};
+                return answer;
             });
     }
     ~FakeWebWindow() { Platform::DestroyMessageWindow(hwnd_); }
@@ -52,6 +52,8 @@ class FakeWebWindow {
     }
 
     std::vector<ReceivedMessage> received;
+    // What the window answers to every message.
+    Platform::LRESULT answer = 0;
 
   private:
     Platform::HWND hwnd_ = 0;

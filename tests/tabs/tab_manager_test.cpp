@@ -901,6 +901,91 @@ TEST_F(TabManagerTest, SplitScreenShowsTwoPagesAndMovesTabsBackWhenItEnds) {
     EXPECT_TRUE(tabs_->IsRegistered(r));
 }
 
+TEST_F(TabManagerTest, PageSyncPairsTheTwoCurrentPagesUntilSplitScreenEnds) {
+    Open();
+    const int a = OpenTab();
+    auto& item = frame_->RequireControl("scPageSync");
+    auto& row = frame_->RequireControl("shortCuts");
+    const int rowWidth = row.GetFixedWidth();
+    EXPECT_FALSE(item.IsOwnVisible());
+    // Without split screen: the hint only.
+    frame_->RunToolbarShortcut("页面同步");
+    EXPECT_TRUE(Window(a).Of(P::WM_LUMOBA_WEB_SYNC_PARTNER).empty());
+    EXPECT_FALSE(tabs_->PageSynchronisation().IsOn());
+
+    frame_->RunToolbarShortcut("分屏");
+    ASSERT_TRUE(RunUntil([&] {
+        return !tabs_->StripIds(true).empty() && tabs_->IsRegistered(tabs_->StripIds(true)[0]);
+    }));
+    const int r = tabs_->StripIds(true)[0];
+    EXPECT_TRUE(item.IsOwnVisible());
+    EXPECT_EQ(row.GetFixedWidth(), rowWidth + item.GetFixedWidth() + 2);
+    const Platform::HWND left = Window(a).hwnd(), right = Window(r).hwnd();
+    frame_->RunToolbarShortcut("页面同步");
+    auto partner = [&](int id) {
+        auto got = Window(id).Of(P::WM_LUMOBA_WEB_SYNC_PARTNER);
+        return got.empty() ? std::pair<Platform::WPARAM, Platform::LPARAM>{0, -1}
+                           : std::pair{got.back().wParam, got.back().lParam};
+    };
+    EXPECT_EQ(partner(a), (std::pair<Platform::WPARAM, Platform::LPARAM>{right, 1}));
+    EXPECT_EQ(partner(r), (std::pair<Platform::WPARAM, Platform::LPARAM>{left, 1}));
+    EXPECT_TRUE(tabs_->PageSynchronisation().IsOn());
+
+    frame_->RunToolbarShortcut("分屏");
+    EXPECT_EQ(partner(a), (std::pair<Platform::WPARAM, Platform::LPARAM>{right, 0}));
+    EXPECT_EQ(partner(r), (std::pair<Platform::WPARAM, Platform::LPARAM>{left, 0}));
+    EXPECT_FALSE(tabs_->PageSynchronisation().IsOn());
+    EXPECT_FALSE(item.IsOwnVisible());
+    EXPECT_EQ(row.GetFixedWidth(), rowWidth);
+}
+
+// The tabs told about full screen (1267): the current tab when it starts, listed
+// when it answers non-zero; at its end the current tab and, when it answers
+// non-zero, every listed tab still open. The list is never emptied.
+TEST_F(TabManagerTest, FullScreenTellsTheCurrentTabAndEveryListedTabAtItsEnd) {
+    Open();
+    const int a = OpenTab(), b = OpenTab(), c = OpenTab();
+    for (int id : {a, b, c}) Window(id).answer = 1;
+    auto told = [&](int id) {
+        std::vector<Platform::LPARAM> out;
+        for (const auto& m : Window(id).Of(P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE))
+            out.push_back(m.lParam);
+        Window(id).received.clear();
+        return out;
+    };
+    using L = std::vector<Platform::LPARAM>;
+    tabs_->SelectTab(a);
+    frame_->EnterFullScreen();
+    EXPECT_EQ(told(a), L{1});
+    tabs_->SelectTab(b);
+    frame_->LeaveFullScreen();
+    EXPECT_EQ(told(b), L{0});
+    EXPECT_EQ(told(a), L{0}) << "a was listed";
+
+    frame_->EnterFullScreen();
+    EXPECT_EQ(told(b), L{1});
+    tabs_->SelectTab(c);
+    frame_->LeaveFullScreen();
+    EXPECT_EQ(told(c), L{0});
+    EXPECT_EQ(told(a), L{0}) << "the list is never emptied";
+    EXPECT_EQ(told(b), L{0});
+
+    // A current tab that answers 0 at the end: nobody else is told.
+    Window(c).answer = 0;
+    frame_->EnterFullScreen();
+    frame_->LeaveFullScreen();
+    EXPECT_EQ(told(c), (L{1, 0}));
+    EXPECT_TRUE(told(a).empty());
+    // A listed tab that was closed is not sent to.
+    Window(c).answer = 1;
+    ASSERT_TRUE(tabs_->CloseTab(a));
+    frame_->EnterFullScreen();
+    frame_->LeaveFullScreen();
+    EXPECT_EQ(told(c), (L{1, 0}));
+    EXPECT_EQ(told(b), L{0});
+    EXPECT_TRUE(Window(a).Of(P::WM_LUMOBA_WEB_FULLSCREEN_MOUSE).empty());
+}
+
 TEST_F(TabManagerTest, DraggingSwapsNeighboursAndCrossesStripsOnlyInSplitScreen) {
     Open();
     const int a = OpenTab();
