@@ -225,6 +225,10 @@ std::string ShellQuote(const std::string& text) {
     return out + "'";
 }
 
+void Click(int x, int y) {
+    Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
 void ClickAt(const std::string& where) {
     Xdo("mousemove " + where + " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(250));

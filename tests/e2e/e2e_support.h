@@ -70,6 +70,8 @@ int FreePort();
 void Xdo(const std::string& args);
 // `text` as one shell word in single quotes.
 std::string ShellQuote(const std::string& text);
+// Moves the pointer to (x, y) on the screen and clicks, without waiting.
+void Click(int x, int y);
 // Moves the pointer to `where` ("X Y" on the screen), clicks, and gives the program
 // a moment to react.
 void ClickAt(const std::string& where);

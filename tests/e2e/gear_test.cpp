@@ -29,10 +29,6 @@ constexpr int kHomeTabX = 230, kTab6X = 430, kTab7X = 630, kTabY = 66;
 constexpr int kPopupRowX = kGearLeft + 60;
 int PopupRowY(int level) { return kGearBottom + 2 + 1 + level * 30 + 15; }
 
-void Click(int x, int y) {
-    Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-}
-
 class GearTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -43,10 +43,6 @@ constexpr const char* kPage =
     "i.addEventListener('input',show);show();"
     "</script></body></html>";
 
-void Click(int x, int y) {
-    Xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-}
-
 class PageSyncTest : public ::testing::Test {
   protected:
     void SetUp() override {
