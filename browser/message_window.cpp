@@ -15,10 +15,6 @@ namespace P = Protocol;
 
 namespace {
 
-// The web view of a message window, kept on the window's GTK object so that it
-// goes with the window.
-constexpr const char* kViewKey = "lumoba-message-view";
-
 bool FrameSaysSignedIn(Platform::HWND frame) {
     Platform::LRESULT answer = 0;
     if (!Platform::SendCopyDataTimeout(frame, P::CD_IS_LOGGED_IN, 0, std::string_view(),
@@ -41,18 +37,17 @@ void ShowMessageWindow(WebKitWebContext* context, WebKitSettings* settings, Plat
     }
     Dialog::CMsgInviteDlg::SetNavigate(
         [context, settings](UI::Control* host, const std::string& address) {
-            auto* dialog = Dialog::CMsgInviteDlg::Existing();
-            if (!dialog || !host) return;
-            GObject* window = G_OBJECT(dialog->GetGtkWindow());
-            auto* view = static_cast<WebKitWebView*>(g_object_get_data(window, kViewKey));
+            if (!host) return;
+            // The "MyWeb" control keeps its web view placed over itself; the view goes
+            // with the window.
+            auto* view = reinterpret_cast<WebKitWebView*>(host->GetNativeWidget());
             if (!view) {
-                // Owned by the window's widget tree from here on.
                 view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                     "settings", settings, nullptr));
-                dialog->AttachNative(host, GTK_WIDGET(view));
                 gtk_widget_show(GTK_WIDGET(view));
-                g_object_set_data(window, kViewKey, view);
+                host->SetNativeWidget(GTK_WIDGET(view));
             }
+            g_debug("messages window: showing %s", address.c_str());
             webkit_web_view_load_uri(view, address.c_str());
         });
     try {

@@ -22,6 +22,7 @@ namespace {
 // Screen positions: the main window (1120 x 720) and the dialogs are centred on
 // the 1280 x 800 screen.
 constexpr const char* kSignInArea = "945 64";    // "登录" in the title bar
+constexpr const char* kMessagesBtn = "1024 64";  // "btnMessageAndInvite"
 constexpr const char* kAccountEdit = "620 343";  // the login dialog (300 x 258)
 constexpr const char* kPasswordEdit = "620 393";
 constexpr const char* kAutoLogin = "614 435";
@@ -92,6 +93,16 @@ TEST(SignInPaths, AutomaticLoginRestartSignOutWrongPasswordAndTakenName) {
     ASSERT_TRUE(WaitForText(box->log(), "main frame: signed in as paths_player", 30s))
         << ReadFileText(box->log());
     EXPECT_EQ(ReadFileText(box->log()).find("sign-in: login dialog shown"), std::string::npos);
+
+    // Signed in, the messages button opens the messages window with the service's page.
+    std::this_thread::sleep_for(1s);
+    ClickAt(kMessagesBtn);
+    EXPECT_TRUE(WaitForText(box->log(), "messages window: showing http", 10s))
+        << ReadFileText(box->log());
+    std::this_thread::sleep_for(1500ms);
+    Screenshot("sign_in_paths_messages.png");
+    Xdo("key --clearmodifiers Escape");
+    ClickAt("979 158");  // the messages window's close button
 
     // Signed out from the avatar menu and its question.
     std::this_thread::sleep_for(1s);
