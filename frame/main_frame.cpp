@@ -16,11 +16,13 @@
 #include "dialogs/my_message_box.h"
 #include "frame/c_avatar_label.h"
 #include "frame/c_login_avatar.h"
+#include "frame/bundled_tool.h"
 #include "frame/c_my_appden_btn.h"
 #include "frame/frame_reply_ui.h"
 #include "frame/web_active_wnd.h"
 #include "frame/x11_boss_key.h"
 #include "platform/json_text.h"
+#include "platform/paths.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
 #include "service/router_method.h"
@@ -367,6 +369,8 @@ void CMainFrame::BuildShortcutActions() {
     set(ToolbarShortcut::Mute, [this] { ToggleMute(); });
     set(ToolbarShortcut::FullScreen, [this] { ToggleFullScreen(); });
     set(ToolbarShortcut::Strategy, [] {});
+    set(ToolbarShortcut::Screenshot,
+        [] { StartBundledTool(Platform::ExecutableFolder(), "Pictor"); });
 }
 
 void CMainFrame::SetShortcutAction(ToolbarShortcut which, std::function<void()> action) {
