@@ -186,7 +186,9 @@ TEST_F(PictorProgram, DraggedRectangleIsSavedWithTheScreensPixelsAndEndsWhenTheC
     GdkPixbuf* expected = ScreenPart(kWinX + 20, kWinY + 10, 100, 80);
     auto pictor = Start();
     Xdo("mousemove 120 110 mousedown 1 sleep 0.1 mousemove 170 150 sleep 0.1 mousemove 220 190 "
-        "sleep 0.1 mouseup 1");
+        "sleep 0.2");
+    Lumoba::E2E::Screenshot("pictor_selection.png");
+    Xdo("mouseup 1");
     fs::path saved = SavedPath(*pictor);
     ASSERT_FALSE(saved.empty()) << Lumoba::E2E::ReadFileText(pictor->log());
     EXPECT_EQ(saved.parent_path(), home_.path() / "Pictures");
