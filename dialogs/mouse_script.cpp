@@ -17,9 +17,11 @@ namespace pt = boost::property_tree;
 
 namespace {
 
-// Leading blanks, an optional sign and the digits that follow, as atoi reads
-// them; anything else gives 0, and values beyond 32 bits are clamped.
-std::int32_t ReadNumber(std::string_view text) {
+std::int32_t Field(const pt::ptree& item, const char* name);
+
+}  // namespace
+
+std::int32_t ReadLeadingNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -32,9 +34,11 @@ std::int32_t ReadNumber(std::string_view text) {
     return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
+namespace {
+
 std::int32_t Field(const pt::ptree& item, const char* name) {
     auto child = item.get_child_optional(name);
-    return child ? ReadNumber(child->data()) : 0;
+    return child ? ReadLeadingNumber(child->data()) : 0;
 }
 
 }  // namespace

@@ -47,6 +47,10 @@ std::string WriteMouseScript(const std::vector<MousePoint>& points);
 // text that is not XML or has no MouseInfo root gives no points.
 std::vector<MousePoint> ParseMouseScript(std::string_view text);
 
+// A number as atoi reads it: leading blanks, a sign, the digits that follow;
+// other text gives 0 and values beyond 32 bits the nearest limit.
+std::int32_t ReadLeadingNumber(std::string_view text);
+
 // Writes the script atomically (0600; the folder is made 0700 when missing).
 bool SaveMouseScript(const std::filesystem::path& file, const std::vector<MousePoint>& points);
 // The points of the file; none when it is missing, unreadable or too large.

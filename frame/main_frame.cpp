@@ -8,15 +8,16 @@
 #include "addressbar/game_requests.h"
 #include "app/worker.h"
 #include "dialogs/c_about_dlg.h"
+#include "dialogs/c_dlg_mouse_record.h"
 #include "dialogs/c_exit_prompt_dlg.h"
 #include "dialogs/c_fullscreen_prompt.h"
 #include "dialogs/c_prompt_dlg.h"
 #include "dialogs/c_status_text_dlg.h"
 #include "dialogs/dialog_hooks.h"
 #include "dialogs/my_message_box.h"
+#include "frame/bundled_tool.h"
 #include "frame/c_avatar_label.h"
 #include "frame/c_login_avatar.h"
-#include "frame/bundled_tool.h"
 #include "frame/c_my_appden_btn.h"
 #include "frame/frame_reply_ui.h"
 #include "frame/web_active_wnd.h"
@@ -371,6 +372,8 @@ void CMainFrame::BuildShortcutActions() {
     set(ToolbarShortcut::Strategy, [] {});
     set(ToolbarShortcut::Screenshot,
         [] { StartBundledTool(Platform::ExecutableFolder(), "Pictor"); });
+    set(ToolbarShortcut::MouseRecord,
+        [this] { Dialog::CDlgMouseRecord::Open(GetGtkWindow(), Platform::ProgramDataFolder()); });
 }
 
 void CMainFrame::SetShortcutAction(ToolbarShortcut which, std::function<void()> action) {
