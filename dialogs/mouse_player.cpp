@@ -67,17 +67,19 @@ void MousePlayer::Run(PlaybackPlan plan) {
             bool first = true;
             for (const auto& p : plan.points) {
                 if (stopped()) break;
+                // A point's delay is the time since the event before it, so it is
+                // waited before the point's action; the first point waits for nothing.
+                if (first) {
+                    deadline = std::chrono::steady_clock::now();
+                } else if (p.delayMs > 0) {
+                    deadline += std::chrono::milliseconds(p.delayMs);
+                    if (!WaitUntil(deadline)) break;
+                }
+                first = false;
                 output->MoveTo(std::clamp(p.x, 0, std::max(width - 1, 0)),
                                std::clamp(p.y, 0, std::max(height - 1, 0)));
                 if (p.type == kMouseLeftUp) output->Click(1);
                 if (p.type == kMouseRightUp) output->Click(3);
-                if (!first && p.delayMs > 0) {
-                    deadline += std::chrono::milliseconds(p.delayMs);
-                    if (!WaitUntil(deadline)) break;
-                } else if (first) {
-                    deadline = std::chrono::steady_clock::now();
-                }
-                first = false;
             }
             if (stopped() || (plan.passes > 0 && pass >= plan.passes)) break;
             if (plan.pauseSeconds > 0 && !WaitUntil(std::chrono::steady_clock::now() +

@@ -88,7 +88,7 @@ TEST(MousePlayer, OneThreadAtATimeAndAStopEndsALongWaitAtOnce) {
     MousePlayer player(Fake(log));
     PlaybackPlan plan{{{1, 1, kMouseMove, 0}, {2, 2, kMouseMove, 60000}}, 0, 0};
     ASSERT_TRUE(player.Start(plan));
-    ASSERT_TRUE(WaitFor([&] { return log.Get().find("m 2,2") != std::string::npos; }));
+    ASSERT_TRUE(WaitFor([&] { return !log.Get().empty(); }));  // now in the minute's wait
     // A repeated start (a held hot key) changes nothing.
     EXPECT_FALSE(player.Start(plan));
     EXPECT_FALSE(player.Start(plan));
@@ -98,6 +98,7 @@ TEST(MousePlayer, OneThreadAtATimeAndAStopEndsALongWaitAtOnce) {
     player.Stop();
     ASSERT_TRUE(WaitFor([&] { return !player.IsPlaying(); }, 2s)) << "still waiting after stop";
     EXPECT_LT(Clock::now() - asked, 2s);
+    EXPECT_EQ(log.Get(), "m 1,1;");  // the point after the wait never played
     // Stopped: a new start replaces the ended thread.
     ASSERT_TRUE(player.Start(plan));
     player.Stop();
