@@ -8,12 +8,14 @@
 #include "addressbar/game_requests.h"
 #include "app/worker.h"
 #include "dialogs/c_about_dlg.h"
+#include "dialogs/c_dlg_mouse_record.h"
 #include "dialogs/c_exit_prompt_dlg.h"
 #include "dialogs/c_fullscreen_prompt.h"
 #include "dialogs/c_prompt_dlg.h"
 #include "dialogs/c_status_text_dlg.h"
 #include "dialogs/dialog_hooks.h"
 #include "dialogs/my_message_box.h"
+#include "frame/bundled_tool.h"
 #include "frame/c_avatar_label.h"
 #include "frame/c_login_avatar.h"
 #include "frame/c_my_appden_btn.h"
@@ -21,6 +23,7 @@
 #include "frame/web_active_wnd.h"
 #include "frame/x11_boss_key.h"
 #include "platform/json_text.h"
+#include "platform/paths.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
 #include "service/router_method.h"
@@ -367,6 +370,10 @@ void CMainFrame::BuildShortcutActions() {
     set(ToolbarShortcut::Mute, [this] { ToggleMute(); });
     set(ToolbarShortcut::FullScreen, [this] { ToggleFullScreen(); });
     set(ToolbarShortcut::Strategy, [] {});
+    set(ToolbarShortcut::Screenshot,
+        [] { StartBundledTool(Platform::ExecutableFolder(), "Pictor"); });
+    set(ToolbarShortcut::MouseRecord,
+        [this] { Dialog::CDlgMouseRecord::Open(GetGtkWindow(), Platform::ProgramDataFolder()); });
 }
 
 void CMainFrame::SetShortcutAction(ToolbarShortcut which, std::function<void()> action) {

@@ -1,5 +1,5 @@
 // Shows one skinned window so it can be looked at (and screenshotted):
-//   ui_demo main|main-max|msgbox|prompt|exit|about|status|fullscreen|poptab|
+//   ui_demo main|main-max|msgbox|prompt|exit|about|record|status|fullscreen|poptab|
 //           addgroup|editaccount|editgroup|moveaccount|login|login-list|signup|avatar
 // The main window's custom classes are stood in for by plain controls.
 #include <gtk/gtk.h>
@@ -9,6 +9,7 @@
 
 #include "dialogs/c_about_dlg.h"
 #include "dialogs/c_add_group.h"
+#include "dialogs/c_dlg_mouse_record.h"
 #include "dialogs/c_edit_account.h"
 #include "dialogs/c_exit_prompt_dlg.h"
 #include "dialogs/c_fullscreen_prompt.h"
@@ -126,6 +127,13 @@ int main(int argc, char** argv) {
             } else if (w == "exit") {
                 int r = -1;
                 Dialog::CExitPromptDlg dlg(&r, o);
+            } else if (w == "record") {
+                // Scripts in a temporary data folder: the demo must not touch the user's own.
+                static const std::string data = std::string(g_get_tmp_dir()) + "/lumoba-demo-data";
+                Dialog::SaveMouseScript(
+                    Dialog::MouseScriptFolder(data) / "lumoba_2026_12_12_19_30_5.MouseInfo",
+                    {{100, 200, Dialog::kMouseMove, 16}});
+                Dialog::CDlgMouseRecord::Open(o, data);
             } else if (w == "about") {
                 Dialog::CAboutDlg::GetOrCreate("v1.02.03", o).ShowCentred();
             } else if (w == "status") {

@@ -420,6 +420,7 @@ TEST_F(MainFrameTest, ToolbarShortcutsByTooltip) {
     Open();
     frame_->RunToolbarShortcut("不是工具");  // not one of the 17: nothing
     frame_->RunToolbarShortcut("攻略");      // one of them, and it does nothing
+    frame_->RunToolbarShortcut("截图");  // bin/Pictor is not beside the tests: fails quietly
     RunFor(150);
     EXPECT_EQ(FindVisibleWindow("DeleteAccount"), nullptr);
     EXPECT_FALSE(frame_->IsMuted());
