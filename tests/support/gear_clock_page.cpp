@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include "browser/sanitizer_runtime.h"
+
 namespace Lumoba::Testing {
 
 namespace {
@@ -122,6 +124,9 @@ GearClockPage::GearClockPage(WebKitWebContext* context) {
     if (context) {
         context_ = WEBKIT_WEB_CONTEXT(g_object_ref(context));
     } else {
+        // In a sanitizer build the engine's processes need the runtime preloaded to
+        // load the instrumented web-process modules.
+        Web::ShareSanitizerRuntimeWithEngineProcesses();
         context_ = webkit_web_context_new();
         webkit_web_context_set_web_extensions_directory(context_,
                                                         BuiltWebExtensionsFolder().c_str());
