@@ -196,13 +196,12 @@ void AccountModel::SaveAfterChange() const {
 bool AccountModel::Apply(std::uint64_t dwData, std::string_view json) {
     const auto request = Platform::ParseJson(json);
     if (!request || !request->isObject()) {
-        g_warning("accounts: change request %llu without a JSON object ignored",
-                  static_cast<unsigned long long>(dwData & 0xFF));
+        g_warning("accounts: change request %d without a JSON object ignored",
+                  Protocol::AccountChangeOperation(dwData));
         return false;
     }
-    const int operation = static_cast<int>(dwData & 0xFF);
-    const int tag = static_cast<int>(static_cast<std::int64_t>(dwData) >> 8);
-    return Apply(static_cast<Operation>(operation), tag, *request);
+    return Apply(static_cast<Operation>(Protocol::AccountChangeOperation(dwData)),
+                 Protocol::AccountChangeTag(dwData), *request);
 }
 
 bool AccountModel::Apply(Operation operation, int tag, const Json::Value& request) {

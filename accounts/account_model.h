@@ -33,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/protocol.h"
+
 namespace Lumoba::Accounts {
 
 inline constexpr std::string_view kRecentGroupTitle = "最近添加帐号";
@@ -41,13 +43,13 @@ inline constexpr const char* kAccountsFileName = "accounts.xml";
 
 // The operations of copy-data 1033 (the low 8 bits of dwData; the tag above them).
 enum class Operation : int {
-    AddGroup = 5,
-    AddAccount = 6,
-    DeleteGroup = 7,
-    DeleteAccount = 8,
-    RenameGroup = 9,
-    EditAccount = 10,
-    MoveAccount = 11,
+    AddGroup = Protocol::kAccountOpAddGroup,
+    AddAccount = Protocol::kAccountOpAddAccount,
+    DeleteGroup = Protocol::kAccountOpDeleteGroup,
+    DeleteAccount = Protocol::kAccountOpDeleteAccount,
+    RenameGroup = Protocol::kAccountOpRenameGroup,
+    EditAccount = Protocol::kAccountOpEditAccount,
+    MoveAccount = Protocol::kAccountOpMoveAccount,
 };
 
 enum class EntryKind { Group, Account };

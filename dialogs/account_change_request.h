@@ -5,26 +5,14 @@
 // names nothing it knows).
 #include <json/value.h>
 
-#include <cstdint>
-
+#include "platform/protocol.h"
 #include "platform/window_types.h"
 
 namespace Lumoba::Dialog {
 
-// The operation codes of the account folder's change requests.
-inline constexpr int kAccountOpAddGroup = 5;
-inline constexpr int kAccountOpAddAccount = 6;
-inline constexpr int kAccountOpDeleteGroup = 7;
-inline constexpr int kAccountOpDeleteAccount = 8;
-inline constexpr int kAccountOpRenameGroup = 9;
-inline constexpr int kAccountOpEditAccount = 10;
-inline constexpr int kAccountOpMoveAccount = 11;
-
-// The dwData of a request on entry `tag` (0 when none applies).
-constexpr std::uint64_t AccountChangeCode(int operation, int tag) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(tag)) << 8) |
-           static_cast<std::uint64_t>(operation & 0xFF);
-}
+// The operation codes (Protocol::kAccountOp...) and dwData of a request are
+// declared with the copy-data code in platform/protocol.h.
+using Protocol::AccountChangeCode;
 
 // Sends the request to `owner`; false when there is no such window.
 bool SendAccountChange(Platform::HWND owner, int operation, int tag, const Json::Value& request);

@@ -35,7 +35,7 @@ void CAddGroup::Confirm() {
     if (title.empty()) return;
     Json::Value request(Json::objectValue);
     request["title"] = title;
-    SendAccountChange(target_, kAccountOpAddGroup, 0, request);
+    SendAccountChange(target_, Protocol::kAccountOpAddGroup, 0, request);
     Close(1);
 }
 

@@ -50,13 +50,13 @@ void CEditAccount::Confirm() {
     request["title"] = Text("edit_nickname");
     if (request["title"].asString().empty()) return;
     if (what_ == EditTarget::Group) {
-        SendAccountChange(target_, kAccountOpRenameGroup, tag_, request);
+        SendAccountChange(target_, Protocol::kAccountOpRenameGroup, tag_, request);
     } else {
         request["userName"] = Text("edit_username");
         request["password"] = Text("edit_password");
         if (request["userName"].asString().empty() || request["password"].asString().empty())
             return;
-        SendAccountChange(target_, kAccountOpEditAccount, tag_, request);
+        SendAccountChange(target_, Protocol::kAccountOpEditAccount, tag_, request);
     }
     Close(1);
 }

@@ -69,7 +69,7 @@ void CMoveAccount::Choose(const std::string& group) {
     closing_ = true;
     Json::Value request(Json::objectValue);
     request["title"] = group;
-    SendAccountChange(target_, kAccountOpMoveAccount, tag_, request);
+    SendAccountChange(target_, Protocol::kAccountOpMoveAccount, tag_, request);
     Close(1);
 }
 

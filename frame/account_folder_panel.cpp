@@ -387,12 +387,12 @@ void AccountFolderPanel::DeleteGroup(const AccountEntry& entry) {
     if (!Confirm(kDeleteGroupText)) return;
     Json::Value record = entry.record.isObject() ? entry.record : Json::Value(Json::objectValue);
     record["title"] = entry.title;
-    Dialog::SendAccountChange(target_, Dialog::kAccountOpDeleteGroup, entry.tag, record);
+    Dialog::SendAccountChange(target_, Protocol::kAccountOpDeleteGroup, entry.tag, record);
 }
 
 void AccountFolderPanel::DeleteAccount(const AccountEntry& entry) {
     if (!Confirm(kDeleteAccountText)) return;
-    Dialog::SendAccountChange(target_, Dialog::kAccountOpDeleteAccount, entry.tag,
+    Dialog::SendAccountChange(target_, Protocol::kAccountOpDeleteAccount, entry.tag,
                               Json::Value(Json::objectValue));
 }
 

@@ -17,31 +17,42 @@ using Platform::WPARAM;
 
 // ---- Window messages sent to the main frame window -----------------------------
 
-inline constexpr UINT WM_LUMOBA_REGISTER_TAB = 0x4C9;       // 1225: wParam web window, lParam LOWORD tab id, HIWORD select flag
-inline constexpr UINT WM_LUMOBA_NAV_STATE = 0x4CA;          // 1226: wParam tab id, lParam state code
-inline constexpr UINT WM_LUMOBA_PROGRESS = 0x4CB;           // 1227: wParam tab id, lParam LOWORD progress, HIWORD maximum
-inline constexpr UINT WM_LUMOBA_PAGE_MOUSE_DOWN = 0x4CF;    // 1231: left button went down in the page
-inline constexpr UINT WM_LUMOBA_NO_ICON = 0x4E4;            // 1252: wParam tab id; the page has no usable icon
-inline constexpr UINT WM_LUMOBA_ACCOUNT_COMMAND = 0x4E8;    // 1256: wParam one of the AccountCommand values
-inline constexpr UINT WM_LUMOBA_SHOW_LOGIN = 0x4E9;         // 1257: open the login dialog
-inline constexpr UINT WM_LUMOBA_SHOW_LOGOUT = 0x4EA;        // 1258: open the logout dialog
-inline constexpr UINT WM_LUMOBA_GEAR_APPLY = 0x4EC;         // 1260: wParam tab id, lParam source tab id
-inline constexpr UINT WM_LUMOBA_GEAR_INHERIT = 0x4ED;       // 1261: wParam tab id, lParam source tab id or -1
-inline constexpr UINT WM_LUMOBA_GAMES_SEARCH = 0x4EE;       // 1262: games search with the selected suggestion
-inline constexpr UINT WM_LUMOBA_MAY_TAKE_FOCUS = 0x4F0;     // 1264: reply 1 when the page may take the focus
-inline constexpr UINT WM_LUMOBA_IS_CURRENT_TAB = 0x4F1;     // 1265: wParam tab id; reply 1 for the current tab
+inline constexpr UINT WM_LUMOBA_REGISTER_TAB =
+    0x4C9;  // 1225: wParam web window, lParam LOWORD tab id, HIWORD select flag
+inline constexpr UINT WM_LUMOBA_NAV_STATE = 0x4CA;  // 1226: wParam tab id, lParam state code
+inline constexpr UINT WM_LUMOBA_PROGRESS =
+    0x4CB;  // 1227: wParam tab id, lParam LOWORD progress, HIWORD maximum
+inline constexpr UINT WM_LUMOBA_PAGE_MOUSE_DOWN = 0x4CF;  // 1231: left button went down in the page
+inline constexpr UINT WM_LUMOBA_NO_ICON =
+    0x4E4;  // 1252: wParam tab id; the page has no usable icon
+inline constexpr UINT WM_LUMOBA_ACCOUNT_COMMAND =
+    0x4E8;  // 1256: wParam one of the AccountCommand values
+inline constexpr UINT WM_LUMOBA_SHOW_LOGIN = 0x4E9;   // 1257: open the login dialog
+inline constexpr UINT WM_LUMOBA_SHOW_LOGOUT = 0x4EA;  // 1258: open the logout dialog
+inline constexpr UINT WM_LUMOBA_GEAR_APPLY = 0x4EC;   // 1260: wParam tab id, lParam source tab id
+inline constexpr UINT WM_LUMOBA_GEAR_INHERIT =
+    0x4ED;  // 1261: wParam tab id, lParam source tab id or -1
+inline constexpr UINT WM_LUMOBA_GAMES_SEARCH =
+    0x4EE;  // 1262: games search with the selected suggestion
+inline constexpr UINT WM_LUMOBA_MAY_TAKE_FOCUS =
+    0x4F0;  // 1264: reply 1 when the page may take the focus
+inline constexpr UINT WM_LUMOBA_IS_CURRENT_TAB =
+    0x4F1;  // 1265: wParam tab id; reply 1 for the current tab
 inline constexpr UINT WM_LUMOBA_FLUSH_SETTINGS = 0x4F2;     // 1266: write the settings file now
 inline constexpr UINT WM_LUMOBA_FULLSCREEN_NOTICE = 0x4F3;  // 1267: show the full-screen notice
-inline constexpr UINT WM_LUMOBA_KEY_COMMAND = 0x4F4;        // 1268: wParam key code, lParam KeyCommand
-inline constexpr UINT WM_LUMOBA_SHOW_UPDATE = 0x501;        // 1281: show the update notice
-inline constexpr UINT WM_LUMOBA_SHOW_ABOUT = 0x502;         // 1282: show the About dialog
-inline constexpr UINT WM_LUMOBA_SHOW_REGISTER = 0x503;      // 1283: show the register-account dialog
-inline constexpr UINT WM_LUMOBA_REFRESH_AVATAR = 0x506;     // 1286: refresh the avatar image
-inline constexpr UINT WM_LUMOBA_LOGIN_WAIT_DONE = 0x507;    // 1287: to the login dialog, lParam 1 success / 0 failure
-inline constexpr UINT WM_LUMOBA_OPEN_TEXT_ADDRESS = 0x50A;  // 1290: wParam pointer to UTF-16 text (same process only)
-inline constexpr UINT WM_LUMOBA_CLEAR_CACHE = 0x50B;        // 1291: clear the cache
-inline constexpr UINT WM_LUMOBA_NOP = 0x512;                // 1298: handled, nothing else
-inline constexpr UINT WM_LUMOBA_LOGIN_REQUEST_DONE = 0x513;  // 1299: login request acknowledged, lParam 1 done / 0 not
+inline constexpr UINT WM_LUMOBA_KEY_COMMAND = 0x4F4;     // 1268: wParam key code, lParam KeyCommand
+inline constexpr UINT WM_LUMOBA_SHOW_UPDATE = 0x501;     // 1281: show the update notice
+inline constexpr UINT WM_LUMOBA_SHOW_ABOUT = 0x502;      // 1282: show the About dialog
+inline constexpr UINT WM_LUMOBA_SHOW_REGISTER = 0x503;   // 1283: show the register-account dialog
+inline constexpr UINT WM_LUMOBA_REFRESH_AVATAR = 0x506;  // 1286: refresh the avatar image
+inline constexpr UINT WM_LUMOBA_LOGIN_WAIT_DONE =
+    0x507;  // 1287: to the login dialog, lParam 1 success / 0 failure
+inline constexpr UINT WM_LUMOBA_OPEN_TEXT_ADDRESS =
+    0x50A;  // 1290: wParam pointer to UTF-16 text (same process only)
+inline constexpr UINT WM_LUMOBA_CLEAR_CACHE = 0x50B;  // 1291: clear the cache
+inline constexpr UINT WM_LUMOBA_NOP = 0x512;          // 1298: handled, nothing else
+inline constexpr UINT WM_LUMOBA_LOGIN_REQUEST_DONE =
+    0x513;  // 1299: login request acknowledged, lParam 1 done / 0 not
 
 // wParam values of WM_LUMOBA_ACCOUNT_COMMAND (1256). The bridge sends the first
 // four; the account commands of the frame use the 1048..1055 range.
@@ -86,14 +97,18 @@ inline constexpr unsigned kShortcutAlt = 32;
 
 // ---- Window messages sent by the main frame to a tab's web window --------------
 
-inline constexpr UINT WM_LUMOBA_WEB_COMMAND = 0x4D0;       // 1232: wParam command id (2261 add favourite)
-inline constexpr UINT WM_LUMOBA_WEB_GEAR = 0x4DA;          // 1242: wParam 1001 set / 1003 reset, lParam rate
+inline constexpr UINT WM_LUMOBA_WEB_COMMAND =
+    0x4D0;  // 1232: wParam command id (2261 add favourite)
+inline constexpr UINT WM_LUMOBA_WEB_GEAR =
+    0x4DA;  // 1242: wParam 1001 set / 1003 reset, lParam rate
 inline constexpr UINT WM_LUMOBA_WEB_OPEN_SERVICE_PAGE = 0x4DC;  // 1244: wParam page 2, 3 or 4
-inline constexpr UINT WM_LUMOBA_WEB_FOCUS = 0x4DD;         // 1245: lParam 1 to focus
-inline constexpr UINT WM_LUMOBA_WEB_NAVIGATE = 0x4E5;      // 1253: wParam NavCommand
-inline constexpr UINT WM_LUMOBA_WEB_SYNC_PARTNER = 0x4EF;  // 1263: wParam partner window, lParam 1 on / 0 off
-inline constexpr UINT WM_LUMOBA_WEB_FULLSCREEN_MOUSE = 0x4F3;  // 1267: lParam non-zero install, 0 remove
-inline constexpr UINT WM_LUMOBA_WEB_GUIDE = 0x4F5;         // 1269: wParam 0 or 1
+inline constexpr UINT WM_LUMOBA_WEB_FOCUS = 0x4DD;              // 1245: lParam 1 to focus
+inline constexpr UINT WM_LUMOBA_WEB_NAVIGATE = 0x4E5;           // 1253: wParam NavCommand
+inline constexpr UINT WM_LUMOBA_WEB_SYNC_PARTNER =
+    0x4EF;  // 1263: wParam partner window, lParam 1 on / 0 off
+inline constexpr UINT WM_LUMOBA_WEB_FULLSCREEN_MOUSE =
+    0x4F3;                                          // 1267: lParam non-zero install, 0 remove
+inline constexpr UINT WM_LUMOBA_WEB_GUIDE = 0x4F5;  // 1269: wParam 0 or 1
 
 // Input that a synchronised page mirrors to its partner's web window (1263),
 // besides the character message kWmChar (message_table.h): lParam LOWORD x,
@@ -115,22 +130,22 @@ enum NavCommand : WPARAM { kNavBack = 0, kNavForward = 1, kNavRefresh = 2, kNavS
 // Sent to the main frame window; dwData is the sender's tab id unless noted.
 inline constexpr WPARAM CD_TITLE = 1000;
 inline constexpr WPARAM CD_STATUS_TEXT = 1001;
-inline constexpr WPARAM CD_OPEN_IN_NEW_TAB = 1003;      // URL, dwData 0
+inline constexpr WPARAM CD_OPEN_IN_NEW_TAB = 1003;  // URL, dwData 0
 inline constexpr WPARAM CD_IS_LOGGED_IN = 1004;
-inline constexpr WPARAM CD_NEW_TAB_ID = 1005;           // reply: the new tab's id
-inline constexpr WPARAM CD_MAY_OPEN_POPUP = 1006;       // dwData 0
-inline constexpr WPARAM CD_ADD_ZONE_TAB = 1007;         // dwData 0
+inline constexpr WPARAM CD_NEW_TAB_ID = 1005;      // reply: the new tab's id
+inline constexpr WPARAM CD_MAY_OPEN_POPUP = 1006;  // dwData 0
+inline constexpr WPARAM CD_ADD_ZONE_TAB = 1007;    // dwData 0
 inline constexpr WPARAM CD_HUNG_TERMINATED = 1009;
 inline constexpr WPARAM CD_ADDRESS = 1010;
 inline constexpr WPARAM CD_DOCUMENT_COMPLETE = 1012;
-inline constexpr WPARAM CD_ICON = 1018;                 // path of the cached icon file
+inline constexpr WPARAM CD_ICON = 1018;  // path of the cached icon file
 inline constexpr WPARAM CD_LOADING_STARTED = 1019;
 inline constexpr WPARAM CD_LOADING_FINISHED = 1020;
-inline constexpr WPARAM CD_LOGIN_FORM_FOUND = 1025;     // LoginInfo record
-inline constexpr WPARAM CD_ADD_FAVOURITE = 1026;        // 4096-byte record, dwData 0
+inline constexpr WPARAM CD_LOGIN_FORM_FOUND = 1025;  // LoginInfo record
+inline constexpr WPARAM CD_ADD_FAVOURITE = 1026;     // 4096-byte record, dwData 0
 inline constexpr WPARAM CD_CALL_SELF = 1027;
 inline constexpr WPARAM CD_LOCAL_DB_SYNC = 1028;
-inline constexpr WPARAM CD_SERVICE_REPLY = 1032;        // worker result, dwData request id
+inline constexpr WPARAM CD_SERVICE_REPLY = 1032;  // worker result, dwData request id
 inline constexpr WPARAM CD_ACCOUNT_CHANGE = 1033;
 inline constexpr WPARAM CD_RELAY_LOGGED_OUT = 1034;
 inline constexpr WPARAM CD_RELAY_LOGGED_IN = 1036;
@@ -146,13 +161,13 @@ inline constexpr WPARAM CD_WEB_OPEN_NEW_THREAD = 1008;  // URL
 inline constexpr WPARAM CD_WEB_CALL_FUNCTION = 1027;    // {"func","params"}
 inline constexpr WPARAM CD_WEB_LOGIN = 1034;
 inline constexpr WPARAM CD_WEB_LOGOUT = 1036;
-inline constexpr WPARAM CD_WEB_NAVIGATE = 1037;         // URL
-inline constexpr WPARAM CD_WEB_SHOW_INVITE = 1039;      // URL
+inline constexpr WPARAM CD_WEB_NAVIGATE = 1037;     // URL
+inline constexpr WPARAM CD_WEB_SHOW_INVITE = 1039;  // URL
 inline constexpr WPARAM CD_WEB_OPEN_DIALOG = 1043;
 inline constexpr WPARAM CD_WEB_SET_ELEMENT_VALUE = 1056;  // {"elId","filepath"}
 inline constexpr WPARAM CD_WEB_HOTKEY_TABLE = 1057;
 inline constexpr WPARAM CD_WEB_HOTKEY_NOTICE = 1058;
-inline constexpr WPARAM CD_WEB_PLACE = 1234;            // RECT, 16 bytes
+inline constexpr WPARAM CD_WEB_PLACE = 1234;  // RECT, 16 bytes
 
 // Fixed record sizes.
 inline constexpr std::size_t kLoginInfoRecordBytes = 8620;
@@ -187,7 +202,8 @@ inline constexpr WPARAM CD_WEB_DOWNLOAD_DECISION = 1123;
 // (The hidden sign-in browser answers a dialog's login or logout request with
 // WM_LUMOBA_LOGIN_REQUEST_DONE, 0x513, above.)
 // A name check of the registration dialog answered by the service.
-inline constexpr UINT WM_LUMOBA_NAME_CHECKED = 0x514;  // 1300: wParam NameCheck, lParam NameCheckResult
+inline constexpr UINT WM_LUMOBA_NAME_CHECKED =
+    0x514;  // 1300: wParam NameCheck, lParam NameCheckResult
 enum NameCheck : WPARAM { kNameCheckAccount = 1, kNameCheckNickName = 2 };
 enum NameCheckResult : std::int64_t {
     kNameFree = 0,
@@ -196,5 +212,27 @@ enum NameCheckResult : std::int64_t {
 };
 // To the registration dialog: the "user.register" reply (compact JSON).
 inline constexpr WPARAM CD_REGISTER_REPLY = 1032;
+
+// Operations of copy-data CD_ACCOUNT_CHANGE (1033): dwData carries the operation
+// in its low 8 bits and the account folder entry's tag above them (0 when no entry
+// applies); the payload is the request as compact JSON.
+inline constexpr int kAccountOpAddGroup = 5;
+inline constexpr int kAccountOpAddAccount = 6;
+inline constexpr int kAccountOpDeleteGroup = 7;
+inline constexpr int kAccountOpDeleteAccount = 8;
+inline constexpr int kAccountOpRenameGroup = 9;
+inline constexpr int kAccountOpEditAccount = 10;
+inline constexpr int kAccountOpMoveAccount = 11;
+
+constexpr std::uint64_t AccountChangeCode(int operation, int tag) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(tag)) << 8) |
+           static_cast<std::uint64_t>(operation & 0xFF);
+}
+constexpr int AccountChangeOperation(std::uint64_t dwData) {
+    return static_cast<int>(dwData & 0xFF);
+}
+constexpr int AccountChangeTag(std::uint64_t dwData) {
+    return static_cast<int>(static_cast<std::uint32_t>(dwData >> 8));
+}
 
 }  // namespace Lumoba::Protocol
