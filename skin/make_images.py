@@ -187,6 +187,7 @@ def main():
         subprocess.run(["convert", "-delay", "8", "-loop", "0", "-dispose", "Background", *frames,
                         os.path.join(HERE, "AAA.gif")], check=True)
     gear_images()
+    tool_icons()
 
 
 GEAR_ICON = ('<circle cx="10" cy="10" r="2.6"/>'
@@ -213,6 +214,76 @@ def gear_images():
     render("POP_GEAR_OK.png", 15, 12,
            f'<path d="M1.5 6.5 L5.5 10.5 L13.5 1.5" fill="none" stroke="{ACCENT}" stroke-width="2.2" '
            f'stroke-linecap="round" stroke-linejoin="round"/>')
+
+
+
+# The tools' glyphs, drawn in a 12 x 12 box (white on the icon's badge).
+TOOL_GLYPHS = {
+    # 开小号: a person and a plus.
+    0: '<circle cx="3.9" cy="3.6" r="2.3" fill="#FFFFFF" stroke="none"/>'
+       '<path d="M0 11.6 a3.9 4 0 0 1 7.8 0 z" fill="#FFFFFF" stroke="none"/>'
+       '<path d="M10 1.2 v4.4 M7.8 3.4 h4.4" stroke-width="1.5"/>',
+    # 身份证: a card with a portrait and two lines.
+    2: '<rect x="0.5" y="1.5" width="11" height="9" rx="1.5"/>'
+       '<circle cx="3.9" cy="5" r="1.5" fill="#FFFFFF" stroke="none"/>'
+       '<path d="M2.3 8.3 h3.2 M7 4.5 h2.7 M7 7.5 h2.7" stroke-width="1.3"/>',
+    # 全屏: four corners pointing out.
+    12: '<path d="M0.8 4.4 V0.8 H4.4 M7.6 0.8 H11.2 V4.4 M11.2 7.6 V11.2 H7.6 M4.4 11.2 H0.8 V7.6"/>',
+    # 分屏: a screen split in two.
+    13: '<rect x="0.8" y="1.5" width="10.4" height="9" rx="1"/><path d="M6 1.5 V10.5"/>',
+    # 页面同步: two arrows turning round.
+    3: '<path d="M10.6 5 A4.8 4.8 0 0 0 1.9 3.6"/><path d="M1.6 0.9 V3.9 H4.6"/>'
+       '<path d="M1.4 7 A4.8 4.8 0 0 0 10.1 8.4"/><path d="M10.4 11.1 V8.1 H7.4"/>',
+    # 标签锁定: a padlock.
+    4: '<rect x="1.5" y="5.3" width="9" height="6.2" rx="1.2" fill="#FFFFFF" stroke="none"/>'
+       '<path d="M3.5 5.5 V3.7 a2.5 2.5 0 0 1 5 0 V5.5"/>',
+    # 截图: crop marks.
+    5: '<path d="M3.2 0.5 V8.8 H11.5 M0.5 3.2 H8.8 V11.5"/>',
+    # 自动喊话: a megaphone.
+    15: '<path d="M0.8 4.2 H3.4 L8.6 1.2 V10.8 L3.4 7.8 H0.8 Z" fill="#FFFFFF" stroke-width="1.2"/>'
+        '<path d="M10.8 4 V8"/>',
+    # 鼠标录制: a mouse and a red recording dot.
+    16: '<rect x="0.8" y="0.6" width="6.6" height="10.2" rx="3.3"/><path d="M4.1 0.8 V3.8"/>'
+        '<circle cx="9.6" cy="9.2" r="2.4" fill="#FF4D4F" stroke="#FFFFFF" stroke-width="1.1"/>',
+    # 清理缓存: a broom.
+    7: '<path d="M11.3 0.7 L6.8 5.2"/>'
+       '<path d="M5.2 3.8 L8.2 6.8 L5.6 11.6 L0.4 6.4 Z" fill="#FFFFFF" stroke-width="1.1"/>',
+    # 清理内存: a memory chip.
+    8: '<rect x="2.6" y="2.6" width="6.8" height="6.8" rx="1" fill="#FFFFFF" stroke="none"/>'
+       '<path d="M4.5 0.4 v1.6 M7.5 0.4 v1.6 M4.5 10 v1.6 M7.5 10 v1.6 M0.4 4.5 h1.6 M0.4 7.5 h1.6 '
+       'M10 4.5 h1.6 M10 7.5 h1.6" stroke-width="1.3"/>',
+    # 检查更新: an arrow down in a circle.
+    9: '<circle cx="6" cy="6" r="5.3"/><path d="M6 3 V8.6 M3.6 6.4 L6 8.8 L8.4 6.4"/>',
+    # 新手入门: an open book.
+    10: '<path d="M6 2.6 C4.4 1.3 2.2 1.1 0.6 1.6 V10.4 C2.2 9.9 4.4 10.1 6 11.4 '
+        'C7.6 10.1 9.8 9.9 11.4 10.4 V1.6 C9.8 1.1 7.6 1.3 6 2.6 Z M6 2.6 V11.2" stroke-width="1.4"/>',
+}
+
+# Each tool's icon file: width and frame height (the file has three frames:
+# normal, hot, pushed, stacked from the top).
+TOOL_ICON_SIZES = {0: (17, 18), 2: (19, 15), 12: (17, 17), 13: (17, 17), 3: (18, 17),
+                   4: (14, 18), 5: (19, 17), 15: (17, 17), 16: (19, 19), 7: (18, 18),
+                   8: (19, 17), 9: (18, 18), 10: (19, 15)}
+
+
+def tool_icons():
+    """TOOL_BAR_MINI_ICO_n.png: a glyph on a rounded badge, grey, dark grey when
+    hot and the accent colour when pushed; it reads on the light toolbar and in
+    the pop-up's list alike."""
+    for n, (w, f) in TOOL_ICON_SIZES.items():
+        cells = []
+        for i, fill in enumerate(["#8A92A5", "#4A5368", ACCENT]):
+            # The glyph box is scaled to fit the badge with a margin of 2.
+            scale = min(w - 4, f - 3) / 12
+            dx = (w - 12 * scale) / 2
+            dy = (f - 12 * scale) / 2
+            cells.append(
+                f'<g transform="translate(0,{i * f})">'
+                f'<rect x="0" y="0" width="{w}" height="{f}" rx="4" fill="{fill}"/>'
+                f'<g transform="translate({dx:.2f},{dy:.2f}) scale({scale:.3f})" fill="none" '
+                f'stroke="#FFFFFF" stroke-width="1.7" stroke-linecap="round" stroke-linejoin="round">'
+                f'{TOOL_GLYPHS[n]}</g></g>')
+        render(f"TOOL_BAR_MINI_ICO_{n}.png", w, 3 * f, "".join(cells))
 
 
 if __name__ == "__main__":
