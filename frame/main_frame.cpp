@@ -290,10 +290,9 @@ void CMainFrame::OnClick(UI::Notification& n) {
                    "shortCutContainer") {
         RunToolbarShortcut(n.sender->GetToolTip());
     } else if (name == "bkskinbtn" || name == "btnChangeSkin" || name == "btnSpeedUp" ||
-               name == "btnGear" || name == "optionTool" || name == "displayGearBtn" ||
-               name == "btnGoBack" || name == "btnGoForward" || name == "btnRefresh" ||
-               name == "btnStop") {
-        // Skins, the speed gear, the tool pop-up and navigation come with their parts,
+               name == "btnGear" || name == "displayGearBtn" || name == "btnGoBack" ||
+               name == "btnGoForward" || name == "btnRefresh" || name == "btnStop") {
+        // Skins, the speed gear and navigation come with their parts,
         // which take these clicks over with OnNotify.
         ShowNotice(kNotImplementedText);
     }

@@ -27,6 +27,7 @@
 #include "frame/spare_browser.h"
 #include "frame/tab_gear.h"
 #include "frame/tab_sender_rule.h"
+#include "frame/tool_box.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -114,6 +115,8 @@ class HomeFrame {
                                   [this] { return tabs_->CurrentTab(); },
                                   [this](int tabId) { return tabs_->TabWindow(tabId); }});
         gear_->Install();
+        tools_ = std::make_unique<ToolBox>(*frame_);
+        tools_->Install();
         signInDialogs_ = InstallSignInDialogs(*frame_);
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
@@ -150,6 +153,7 @@ class HomeFrame {
     std::unique_ptr<AccountFolder> accounts_;  // goes before the tabs
     std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
     std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
+    std::unique_ptr<ToolBox> tools_;           // goes before the frame (its pop-up)
     InstalledSignInDialogs signInDialogs_;     // goes first
 };
 

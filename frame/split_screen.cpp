@@ -11,14 +11,17 @@ namespace Lumoba::Frame {
 namespace {
 
 // The toolbar's "页面同步" item is shown with split screen, whose two pages it
-// pairs; its row of shortcuts grows by the item meanwhile.
+// pairs; its row of shortcuts grows by the item meanwhile, and so do the strip
+// that holds the row and the area around the strip.
 void ShowPageSyncItem(CMainFrame& frame, bool show) {
     auto* item = frame.FindControl("scPageSync");
     auto* row = frame.FindControl("shortCuts");
     if (!item || !row || item->IsOwnVisible() == show) return;
     constexpr int kItemGap = 2;  // the row's child padding
     const int step = item->GetFixedWidth() + kItemGap;
-    row->SetFixedWidth(row->GetFixedWidth() + (show ? step : -step));
+    for (const char* name : {"shortCuts", "layoutShortIcon", "layoutShortCut"})
+        if (auto* c = frame.FindControl(name))
+            c->SetFixedWidth(c->GetFixedWidth() + (show ? step : -step));
     item->SetVisible(show);
 }
 

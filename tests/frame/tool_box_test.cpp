@@ -1,0 +1,181 @@
+// The tool button on a real display, driven with the pointer (xdotool): the
+// pop-up opens under it, its check boxes pin tools on the shortcut strip, which
+// grows in place and whose buttons run their tools, and every row runs its tool.
+// LUMOBA_TOOL_SHOTS=<folder> keeps a screenshot of the pop-up with two tools
+// pinned (tool_popup.png).
+#include "frame/tool_box.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/c_pop_tool_bar.h"
+#include "dialogs/tool_table.h"
+#include "frame/main_frame.h"
+#include "stores/setting_property_tree_mgr.h"
+#include "tests/support/main_loop_wait.h"
+#include "tests/support/xdg_folders.h"
+#include "ui/button.h"
+#include "ui/container.h"
+#include "ui/list.h"
+#include "ui/option.h"
+
+using namespace Lumoba;
+using Testing::RunFor;
+using Testing::RunUntil;
+
+namespace {
+
+void Xdo(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+}
+
+// Clicks the middle of `c`, a control of `w`, with the pointer.
+void ClickOn(UI::WindowImplBase& w, const UI::Control& c) {
+    const UI::Rect win = w.GetWindowRect();
+    const UI::Rect r = c.GetPos();
+    Xdo("mousemove " + std::to_string(win.left + (r.left + r.right) / 2) + " " +
+        std::to_string(win.top + (r.top + r.bottom) / 2) + " click 1");
+}
+
+class ToolBoxTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static const std::string root =
+            Testing::UseTemporaryXdgFolders("lumoba-toolbox-test").string();
+        ASSERT_FALSE(root.empty());
+        gtk_init(nullptr, nullptr);
+        UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
+    }
+
+    void SetUp() override {
+        std::filesystem::remove(Utils::SettingsFilePath());
+        frame_ = std::make_unique<Frame::CMainFrame>();
+        frame_->Create(nullptr, "LumobaBox");
+        g_object_ref(frame_->GetGtkWindow());
+        frame_->MoveWindow(40, 30, 1120, 720);
+        frame_->ShowWindow();
+        ASSERT_TRUE(
+            RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(frame_->GetGtkWindow())); }));
+        RunFor(150);
+        // Every tool records that it ran.
+        for (std::size_t i = 0; i < Frame::kToolbarShortcutNames.size(); ++i) {
+            const std::string name(Frame::kToolbarShortcutNames[i]);
+            frame_->SetShortcutAction(static_cast<Frame::ToolbarShortcut>(i),
+                                      [this, name] { ran_.push_back(name); });
+        }
+        tools_ = std::make_unique<Frame::ToolBox>(*frame_);
+        tools_->Install();
+        button_ = &frame_->RequireControl<UI::Option>("optionTool");
+    }
+
+    void TearDown() override {
+        tools_.reset();
+        frame_.reset();
+    }
+
+    Dialog::CPopToolBar* OpenByPointer() {
+        ClickOn(*frame_, *button_);
+        if (!RunUntil([&] { return tools_->Popup() && tools_->Popup()->IsReady(); }))
+            return nullptr;
+        RunFor(100);  // mapped and placed
+        return tools_->Popup();
+    }
+
+    UI::Control& Control(const char* name) { return frame_->RequireControl(name); }
+
+    std::unique_ptr<Frame::CMainFrame> frame_;
+    std::unique_ptr<Frame::ToolBox> tools_;
+    UI::Option* button_ = nullptr;
+    std::vector<std::string> ran_;
+};
+
+TEST_F(ToolBoxTest, PinnedToolsWidenTheStripInPlaceAndRunFromIt) {
+    const int leftSideRight = Control("leftSideLayout").GetPos().right;
+    const UI::Rect toolButton = button_->GetPos();
+
+    Dialog::CPopToolBar* pop = OpenByPointer();
+    ASSERT_NE(pop, nullptr);
+    EXPECT_TRUE(button_->IsSelected());
+    const UI::Rect win = frame_->GetWindowRect();
+    EXPECT_EQ(pop->GetWindowRect().right, win.left + toolButton.right);
+    EXPECT_EQ(pop->GetWindowRect().top, win.top + toolButton.bottom + 2);
+
+    // Pin 身份证 (19 wide) and 全屏 (17 wide) with their check boxes.
+    ClickOn(*pop, *pop->CheckBoxOf(1));
+    ClickOn(*pop, *pop->CheckBoxOf(2));
+    ASSERT_TRUE(RunUntil([&] { return tools_->Pins().Mask() == 0b110u; }));
+    RunFor(100);
+    EXPECT_EQ(Control("layoutShortIcon").GetFixedWidth(), 128 + (2 + 19) + (2 + 17));
+    EXPECT_EQ(Control("layoutShortIcon").GetPos().Width(), 168);
+    EXPECT_EQ(Control("layoutShortCut").GetFixedWidth(), 160 + 40);
+    // The strip grows to the left; the tool button stays, the left side gives way.
+    EXPECT_EQ(button_->GetPos(), toolButton);
+    EXPECT_EQ(Control("leftSideLayout").GetPos().right, leftSideRight - 40);
+    UI::Button* idCard = tools_->Pins().PinnedButton(1);
+    UI::Button* fullScreen = tools_->Pins().PinnedButton(2);
+    ASSERT_TRUE(idCard && fullScreen);
+    EXPECT_EQ(idCard->GetPos().Width(), 19);
+    EXPECT_EQ(fullScreen->GetPos().Width(), 17);
+    EXPECT_GE(idCard->GetPos().left, Control("shortCuts").GetPos().right);
+    EXPECT_LE(fullScreen->GetPos().right, Control("layoutShortIcon").GetPos().right);
+    // Pinning ran nothing and left the pop-up open.
+    EXPECT_TRUE(ran_.empty());
+    EXPECT_EQ(tools_->Popup(), pop);
+    if (const char* dir = std::getenv("LUMOBA_TOOL_SHOTS")) {
+        RunFor(300);
+        std::system(("import -window root '" + std::string(dir) + "/tool_popup.png'").c_str());
+    }
+
+    // The tool button closes it again.
+    ClickOn(*frame_, *button_);
+    ASSERT_TRUE(RunUntil([&] { return tools_->Popup() == nullptr; }));
+    RunFor(100);
+    EXPECT_FALSE(button_->IsSelected());
+    EXPECT_EQ(tools_->Popup(), nullptr);
+
+    ClickOn(*frame_, *idCard);
+    ClickOn(*frame_, *fullScreen);
+    EXPECT_TRUE(RunUntil([&] { return ran_.size() == 2; }));
+    EXPECT_EQ(ran_, (std::vector<std::string>{"身份证", "全屏"}));
+
+    // Unpinning restores the toolbar.
+    pop = OpenByPointer();
+    ASSERT_NE(pop, nullptr);
+    EXPECT_TRUE(pop->CheckBoxOf(1)->IsSelected());
+    EXPECT_TRUE(pop->CheckBoxOf(2)->IsSelected());
+    EXPECT_FALSE(pop->CheckBoxOf(0)->IsSelected());
+    ClickOn(*pop, *pop->CheckBoxOf(2));
+    ClickOn(*pop, *pop->CheckBoxOf(1));
+    ASSERT_TRUE(RunUntil([&] { return tools_->Pins().Mask() == 0; }));
+    RunFor(100);
+    EXPECT_EQ(Control("layoutShortIcon").GetFixedWidth(), 128);
+    EXPECT_EQ(Control("layoutShortCut").GetFixedWidth(), 160);
+    EXPECT_EQ(Control("leftSideLayout").GetPos().right, leftSideRight);
+    EXPECT_EQ(dynamic_cast<UI::Container&>(Control("layoutShortIcon")).GetCount(), 1);
+}
+
+TEST_F(ToolBoxTest, EveryRowRunsItsToolAndClosesThePopup) {
+    for (int i = 0; i < Dialog::kToolCount; ++i) {
+        Dialog::CPopToolBar* pop = OpenByPointer();
+        ASSERT_NE(pop, nullptr) << i;
+        // The row's name, right of its icon.
+        auto* row = dynamic_cast<UI::Container*>(pop->MainList()->GetItemAt(i));
+        ASSERT_NE(row, nullptr);
+        auto* line = dynamic_cast<UI::Container*>(row->GetItemAt(0));
+        ASSERT_NE(line, nullptr);
+        ClickOn(*pop, *line->GetItemAt(2));
+        ASSERT_TRUE(RunUntil([&] { return ran_.size() == static_cast<std::size_t>(i) + 1; })) << i;
+        EXPECT_EQ(ran_.back(), Dialog::kTools[static_cast<std::size_t>(i)].name);
+        EXPECT_TRUE(RunUntil([&] { return tools_->Popup() == nullptr; })) << i;
+        EXPECT_FALSE(button_->IsSelected()) << i;
+    }
+    EXPECT_EQ(tools_->Pins().Mask(), 0u);
+}
+
+}  // namespace
