@@ -153,9 +153,11 @@ void Core_MainFrame::GamesSearch(const std::string& text) {
 }
 
 void Core_MainFrame::BeginnerGuide() {
+    // The page's guide(show) is called with wParam as its argument: 1 shows it.
+    constexpr Platform::WPARAM kShowGuide = 1;
     HWND home = TabWindow(kHomeTabId);
     if (!home) return;
-    SendToTab(home, P::WM_LUMOBA_WEB_GUIDE, 0, 0);
+    SendToTab(home, P::WM_LUMOBA_WEB_GUIDE, kShowGuide, 0);
     SelectTab(kHomeTabId);
 }
 

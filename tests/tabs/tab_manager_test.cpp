@@ -844,7 +844,9 @@ TEST_F(TabManagerTest, BeginnerGuideAsksTheHomePage) {
     Open();
     OpenTab();
     frame_->RunToolbarShortcut("新手入门");
-    EXPECT_EQ(Window(0).Of(P::WM_LUMOBA_WEB_GUIDE).size(), 1u);
+    const auto guide = Window(0).Of(P::WM_LUMOBA_WEB_GUIDE);
+    ASSERT_EQ(guide.size(), 1u);
+    EXPECT_EQ(guide[0].wParam, 1u);  // shown, not hidden
     EXPECT_EQ(tabs_->CurrentTab(), 0);
 }
 
@@ -907,6 +909,8 @@ TEST_F(TabManagerTest, PageSyncPairsTheTwoCurrentPagesUntilSplitScreenEnds) {
     auto& item = frame_->RequireControl("scPageSync");
     auto& row = frame_->RequireControl("shortCuts");
     const int rowWidth = row.GetFixedWidth();
+    auto& strip = frame_->RequireControl("layoutShortIcon");
+    const int stripWidth = strip.GetFixedWidth();
     EXPECT_FALSE(item.IsOwnVisible());
     // Without split screen: the hint only.
     frame_->RunToolbarShortcut("页面同步");
@@ -920,6 +924,8 @@ TEST_F(TabManagerTest, PageSyncPairsTheTwoCurrentPagesUntilSplitScreenEnds) {
     const int r = tabs_->StripIds(true)[0];
     EXPECT_TRUE(item.IsOwnVisible());
     EXPECT_EQ(row.GetFixedWidth(), rowWidth + item.GetFixedWidth() + 2);
+    // The strip that holds the row makes room for it.
+    EXPECT_EQ(strip.GetFixedWidth(), stripWidth + item.GetFixedWidth() + 2);
     const Platform::HWND left = Window(a).hwnd(), right = Window(r).hwnd();
     frame_->RunToolbarShortcut("页面同步");
     auto partner = [&](int id) {
@@ -937,6 +943,7 @@ TEST_F(TabManagerTest, PageSyncPairsTheTwoCurrentPagesUntilSplitScreenEnds) {
     EXPECT_FALSE(tabs_->PageSynchronisation().IsOn());
     EXPECT_FALSE(item.IsOwnVisible());
     EXPECT_EQ(row.GetFixedWidth(), rowWidth);
+    EXPECT_EQ(strip.GetFixedWidth(), stripWidth);
 }
 
 // The tabs told about full screen (1267): the current tab when it starts, listed
