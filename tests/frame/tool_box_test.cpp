@@ -160,6 +160,29 @@ TEST_F(ToolBoxTest, PinnedToolsWidenTheStripInPlaceAndRunFromIt) {
     EXPECT_EQ(dynamic_cast<UI::Container&>(Control("layoutShortIcon")).GetCount(), 1);
 }
 
+TEST_F(ToolBoxTest, TheClickThatTookTheFocusFromThePopupDoesNotReopenIt) {
+    Dialog::CPopToolBar* pop = OpenByPointer();
+    ASSERT_NE(pop, nullptr);
+    // With a window manager the press on the tool button takes the focus from
+    // the pop-up, which ends before the button's click arrives.
+    const UI::Rect win = frame_->GetWindowRect();
+    const UI::Rect b = button_->GetPos();
+    Xdo("mousemove " + std::to_string(win.left + (b.left + b.right) / 2) + " " +
+        std::to_string(win.top + (b.top + b.bottom) / 2));
+    RunFor(50);
+    pop->OnKillFocus();
+    ASSERT_TRUE(RunUntil([&] { return tools_->Popup() == nullptr; }));
+    EXPECT_FALSE(button_->IsSelected());
+    Xdo("click 1");
+    RunFor(200);
+    EXPECT_EQ(tools_->Popup(), nullptr);
+    EXPECT_FALSE(button_->IsSelected());
+    // The next click opens it again.
+    RunFor(400);
+    EXPECT_NE(OpenByPointer(), nullptr);
+    EXPECT_TRUE(button_->IsSelected());
+}
+
 TEST_F(ToolBoxTest, EveryRowRunsItsToolAndClosesThePopup) {
     for (int i = 0; i < Dialog::kToolCount; ++i) {
         Dialog::CPopToolBar* pop = OpenByPointer();
