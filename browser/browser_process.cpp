@@ -53,12 +53,18 @@ Platform::GObjectPtr<WebKitWebContext> MakeWebContext(int sessionSlot) {
     const auto [base, cache] = WebDataFolders(sessionSlot);
     // Made here, private like the data folder: the engine would create them 0755.
     // A slot's own folders ("small-accounts", then the slot's) are private too.
+    bool made = true;
     if (App::IsSmallAccountSlot(sessionSlot)) {
-        Platform::EnsureOwnerOnlyDirectory(base.parent_path().parent_path());
-        Platform::EnsureOwnerOnlyDirectory(base.parent_path());
+        made = Platform::EnsureOwnerOnlyDirectory(base.parent_path().parent_path()) &&
+               Platform::EnsureOwnerOnlyDirectory(base.parent_path());
     }
-    Platform::EnsureOwnerOnlyDirectory(base);
-    Platform::EnsureOwnerOnlyDirectory(cache);
+    made = made && Platform::EnsureOwnerOnlyDirectory(base) &&
+           Platform::EnsureOwnerOnlyDirectory(cache);
+    if (!made)
+        g_warning(
+            "the web data folders %s and %s cannot be made (private); cookies and "
+            "storage of this tab may not be kept",
+            base.c_str(), cache.c_str());
     Platform::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     Platform::GObjectPtr<WebKitWebContext> context(
