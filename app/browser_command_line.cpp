@@ -1,5 +1,6 @@
 #include "app/browser_command_line.h"
 
+#include "app/small_account_slots.h"
 #include "app/utf16_text.h"
 
 namespace Lumoba::App {
@@ -49,8 +50,9 @@ std::string CommandLineAddress(std::string_view url) {
 std::optional<std::string> ComposeBrowserCommandLine(std::string_view executablePath,
                                                      std::string_view url,
                                                      Platform::HWND frameWindow, int processId,
-                                                     int tabId) {
+                                                     int tabId, int sessionSlot) {
     std::string line = CommonPart(executablePath, url, frameWindow, processId, tabId) + " e:0 ";
+    if (IsSmallAccountSlot(sessionSlot)) line += "s:" + std::to_string(sessionSlot) + " ";
     if (Utf8ToUtf16(line).size() > kBrowserCommandLineUnits - 1) return std::nullopt;
     return line;
 }

@@ -5,6 +5,7 @@
 // no address can add or replace a token of the line.
 //
 // Ordinary tab:  <path> --browser <url> c: h:<window> p:<pid> n:<tab> e:0 <blank>
+// Small account: <path> --browser <url> c: h:<window> p:<pid> n:<tab> e:0 s:<slot> <blank>
 // Account tab:   <path> --browser <url> c: h:<window> p:<pid> n:<tab> bA:1
 //                userName:<u> passWd:<p> userNameId:<uid> passWdId:<pid> <blank>
 #include <cstddef>
@@ -27,11 +28,12 @@ std::string CommandLineAddress(std::string_view url);
 inline constexpr std::size_t kBrowserCommandLineUnits = 1024;
 
 // The ordinary tab's command line; std::nullopt when it would not fit
-// kBrowserCommandLineUnits (such a URL is refused, never cut).
+// kBrowserCommandLineUnits (such a URL is refused, never cut). A small-account
+// slot (small_account_slots.h) adds its "s:" token; any other slot adds nothing.
 std::optional<std::string> ComposeBrowserCommandLine(std::string_view executablePath,
                                                      std::string_view url,
                                                      Platform::HWND frameWindow, int processId,
-                                                     int tabId);
+                                                     int tabId, int sessionSlot = 0);
 
 // The account tab's command line from an account record's map ("url",
 // "userName", "password", "pageUserId", "pagePasswordId"); std::nullopt when a

@@ -85,9 +85,10 @@ std::optional<pid_t> SpawnBrowserProcess(const std::string& executable,
     return pid;
 }
 
-bool StartBrowserProcess(std::string_view url, int tabId, Platform::HWND frameWindow) {
+bool StartBrowserProcess(std::string_view url, int tabId, Platform::HWND frameWindow,
+                         int sessionSlot) {
     std::string exe = Platform::ExecutablePath().string();
-    auto line = ComposeBrowserCommandLine(exe, url, frameWindow, ::getpid(), tabId);
+    auto line = ComposeBrowserCommandLine(exe, url, frameWindow, ::getpid(), tabId, sessionSlot);
     if (!line) return false;
     return SpawnBrowserProcess(exe, *line, nullptr).has_value();
 }

@@ -14,9 +14,11 @@
 
 namespace Lumoba::App {
 
-// Starts an ordinary tab's browser process for `url`. False when the command
-// line does not fit or the process cannot be started.
-bool StartBrowserProcess(std::string_view url, int tabId, Platform::HWND frameWindow);
+// Starts an ordinary tab's browser process for `url`; with a small-account slot
+// (small_account_slots.h) the process keeps its web data in that slot. False when
+// the command line does not fit or the process cannot be started.
+bool StartBrowserProcess(std::string_view url, int tabId, Platform::HWND frameWindow,
+                         int sessionSlot = 0);
 
 // Starts an account tab's browser process; `credentials` is the account record's
 // map ("url", "userName", "password", "pageUserId", "pagePasswordId"). False,

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/core_client_call.h"
 #include "app/credential_channel.h"
+#include "app/small_account_slots.h"
 #include "app/utf16_text.h"
 #include "platform/paths.h"
 
@@ -98,6 +99,7 @@ bool Core_Instance::parse(std::string_view commandLine) {
     hostWindow = 0;
     parentPid = 0;
     tabId = 0;
+    sessionSlot = 0;
     commandLineW = Utf8ToUtf16(commandLine);
 
     if (commandLine.starts_with("--type=")) {
@@ -166,6 +168,18 @@ void Core_Instance::ParseBrowserTokens(std::string_view line) {
     parentPid = ReadNumber<int>(ReadToken(line, "p:", cursor));
     tabId = ReadNumber<int>(ReadToken(line, "n:", cursor));
     ReadToken(line, "e:", cursor);  // carries nothing that is used
+    // The slot comes only from this line, which the main process writes: a page
+    // cannot choose the session its tab's process runs in.
+    if (const auto slot = ReadToken(line, "s:", cursor); !slot.empty()) {
+        const int value = ReadNumber<int>(slot);
+        if (IsSmallAccountSlot(value)) {
+            sessionSlot = value;
+        } else {
+            std::fprintf(stderr,
+                         "LumobaBox: session slot \"%.*s\" is unknown; using the shared one\n",
+                         static_cast<int>(slot.size()), slot.data());
+        }
+    }
 
     // "bA" is a token of its own after the tab id, so an address containing
     // "bA" does not make an ordinary tab look like an account's.

@@ -60,6 +60,9 @@ class Core_Instance : public SingTemplateClass<Core_Instance> {
     Platform::HWND hostWindow = 0;
     int parentPid = 0;
     int tabId = 0;
+    // The web-data session of a browser process: 0 the shared one, otherwise a
+    // small-account slot (small_account_slots.h). A value out of range reads as 0.
+    int sessionSlot = 0;
     InstanceSemaphore instanceSemaphore;  // created by the entry point
     std::u16string commandLineW;
     std::shared_ptr<CFunC> folders;

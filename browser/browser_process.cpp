@@ -16,6 +16,7 @@
 #include "app/core_prevent_disater.h"
 #include "app/core_web_thread_mgr.h"
 #include "app/parent_tie.h"
+#include "app/small_account_slots.h"
 #include "browser/hung_page_watch.h"
 #include "browser/page_icon_fetcher.h"
 #include "browser/script_bridge_setup.h"
@@ -34,17 +35,36 @@ namespace Lumoba::Web {
 
 namespace {
 
+// The web folders of a session: the shared one of every ordinary tab, or a small
+// account's slot of its own (app/small_account_slots.h).
+App::SmallAccountFolders WebDataFolders(int sessionSlot) {
+    const auto dataFolder = Platform::ProgramDataFolder();
+    if (App::IsSmallAccountSlot(sessionSlot))
+        return App::SmallAccountDataFolders(dataFolder, sessionSlot);
+    return {dataFolder / "web", dataFolder / "web-cache"};
+}
+
 // The web context of the process: cookies, local storage and cache live under the
-// data folder, shared by every tab process of the user. Each tab process runs its
-// own network process on these folders; docs/browser-settings.md says how that
-// stays consistent. Its web processes run in the page sandbox where the system
-// allows (web_process_sandbox.h).
-Platform::GObjectPtr<WebKitWebContext> MakeWebContext() {
-    const auto base = Platform::ProgramDataFolder() / "web";
-    const auto cache = Platform::ProgramDataFolder() / "web-cache";
+// data folder, shared by every tab process of the user, or kept apart for a small
+// account's slot. Each tab process runs its own network process on these folders;
+// docs/browser-settings.md says how that stays consistent. Its web processes run in
+// the page sandbox where the system allows (web_process_sandbox.h).
+Platform::GObjectPtr<WebKitWebContext> MakeWebContext(int sessionSlot) {
+    const auto [base, cache] = WebDataFolders(sessionSlot);
     // Made here, private like the data folder: the engine would create them 0755.
-    Platform::EnsureOwnerOnlyDirectory(base);
-    Platform::EnsureOwnerOnlyDirectory(cache);
+    // A slot's own folders ("small-accounts", then the slot's) are private too.
+    bool made = true;
+    if (App::IsSmallAccountSlot(sessionSlot)) {
+        made = Platform::EnsureOwnerOnlyDirectory(base.parent_path().parent_path()) &&
+               Platform::EnsureOwnerOnlyDirectory(base.parent_path());
+    }
+    made = made && Platform::EnsureOwnerOnlyDirectory(base) &&
+           Platform::EnsureOwnerOnlyDirectory(cache);
+    if (!made)
+        g_warning(
+            "the web data folders %s and %s cannot be made (private); cookies and "
+            "storage of this tab may not be kept",
+            base.c_str(), cache.c_str());
     Platform::GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", base.c_str(), "base-cache-directory", cache.c_str(), nullptr));
     Platform::GObjectPtr<WebKitWebContext> context(
@@ -102,7 +122,9 @@ int RunBrowser(App::Core_Instance& instance) {
     g_unix_signal_add(SIGTERM, OnTerminate_cb, nullptr);
     g_unix_signal_add(SIGINT, OnTerminate_cb, nullptr);
 
-    Platform::GObjectPtr<WebKitWebContext> context = MakeWebContext();
+    Platform::GObjectPtr<WebKitWebContext> context = MakeWebContext(instance.sessionSlot);
+    if (instance.sessionSlot)
+        g_message("tab %d: small-account session %d", instance.tabId, instance.sessionSlot);
     // Pages of the service get window.external, talking to the main frame.
     ConfigureScriptBridge(context.get(), instance.hostWindow, BridgeKind::ExternalCall,
                           instance.tabId);

@@ -1,5 +1,6 @@
 #include "frame/c_my_tab.h"
 
+#include "app/small_account_slots.h"
 #include "ui/animation.h"
 #include "ui/attribute_value.h"
 #include "ui/button.h"
@@ -50,6 +51,13 @@ CMyTab::CMyTab(int id, bool internalPage, const CMyTabEvents* events)
     auto* titleArea = Part(new UI::HorizontalLayout, R"(inset="19,5,0,0" caption="false")");
     title_ = Part(new UI::Label,
                   R"(text="新建标签页" textcolor="0x515151" endellipsis="true" caption="false")");
+    // A small account's badge: white on orange, level with the favicon.
+    sessionBadge_ =
+        Part(new UI::Label, R"(width="24" height="16" padding="0,6,4,0" bkcolor="0xFFE8743B" )"
+                            R"(textcolor="0xFFFFFFFF" align="center" borderround="3,3" )"
+                            R"(caption="false")");
+    sessionBadge_->SetVisible(false);
+    titleArea->Add(sessionBadge_);
     titleArea->Add(title_);
     body_->Add(gif_);
     body_->Add(icon_);
@@ -97,6 +105,18 @@ void CMyTab::SetTitle(const std::string& title) {
     title_->SetText(title);
     SetToolTip(title);
     title_->Invalidate();
+}
+
+void CMyTab::SetSessionSlot(int slot) {
+    sessionSlot_ = App::IsSmallAccountSlot(slot) ? slot : App::kSharedSessionSlot;
+    const std::string mark = App::SmallAccountMark(sessionSlot_);
+    sessionBadge_->SetText(mark);
+    sessionBadge_->SetVisible(!mark.empty());
+    NeedUpdate();
+}
+
+std::string CMyTab::GetSessionMark() const {
+    return sessionBadge_->IsOwnVisible() ? sessionBadge_->GetDrawnText() : std::string();
 }
 
 std::string CMyTab::GetDrawnTitle() const { return title_->GetDrawnText(); }

@@ -72,6 +72,12 @@ class CMyTab : public UI::HorizontalLayout {
     const std::string& GetIconFile() const;
     void SetActive(bool active);
     bool IsActive() const { return active_; }
+    // The web-data session of the tab's page: 0 the shared one, otherwise a small
+    // account's slot, shown as a badge ("小1") before the title.
+    void SetSessionSlot(int slot);
+    int GetSessionSlot() const { return sessionSlot_; }
+    // What the badge draws; empty when it is hidden (the shared session).
+    std::string GetSessionMark() const;
     // A locked tab cannot be closed; its close button is hidden.
     void SetLocked(bool locked);
     bool IsLocked() const { return locked_; }
@@ -89,6 +95,7 @@ class CMyTab : public UI::HorizontalLayout {
     bool active_ = false;
     bool locked_ = false;
     bool dragging_ = false;
+    int sessionSlot_ = 0;
     UI::Point pressPt_;
     UI::Rect pressRect_;
     UI::Rect movingRect_;
@@ -99,6 +106,7 @@ class CMyTab : public UI::HorizontalLayout {
     UI::Animation* gif_ = nullptr;
     UI::Icon* icon_ = nullptr;
     UI::Label* title_ = nullptr;
+    UI::Label* sessionBadge_ = nullptr;
     UI::Button* closeBtn_ = nullptr;
     UI::Container* closeArea_ = nullptr;
 };

@@ -179,13 +179,14 @@ bool Core_MainFrame::AddRightTab(const std::string& url, bool launch) {
     return AddTab(true, url, launch);
 }
 
-bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch) {
+bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch, int sessionSlot) {
     CMyTab* tab = strips_.AddOrdinaryButton(right);
     const int id = tab->GetTabId();
+    tab->SetSessionSlot(sessionSlot);
     g_debug("tab %d added to the %s strip for %s", id, right ? "right" : "left", url.c_str());
     if (launch) {
         table_.ExpectRegistration(id, url);
-        if (!start_ || !start_(url.empty() ? "about:blank" : url, id, frame_.GetHwnd())) {
+        if (!StartTabProcess(url.empty() ? "about:blank" : url, id, sessionSlot)) {
             g_warning("tab %d: its browser process did not start", id);
             return false;
         }
@@ -365,16 +366,6 @@ void Core_MainFrame::CloseOtherTabs(int id) {
     SelectTab(id);
 }
 
-void Core_MainFrame::OpenSmallAccount() { OpenSmallAccount(CurrentTab()); }
-
-void Core_MainFrame::OpenSmallAccount(int id) {
-    if (id <= 5) return;
-    auto data = TabData(id);
-    CMyTab* tab = FindButton(id);
-    if (!data || !tab) return;
-    AddTab(tab->IsRight(), data->url, true);
-}
-
 void Core_MainFrame::LogoutCleanup() {
     SelectTab(kHomeTabId);
     CMyTab* zone = strips_.ZoneButton();
@@ -431,7 +422,8 @@ bool Core_MainFrame::ReloadGonePage(int id) {
                    .has_value();
     }
     const std::string url = data->url.empty() ? "about:blank" : data->url;
-    return start_ && start_(url, id, frame_.GetHwnd());
+    const CMyTab* tab = FindButton(id);
+    return StartTabProcess(url, id, tab ? tab->GetSessionSlot() : 0);
 }
 
 }  // namespace Lumoba::Frame

@@ -103,8 +103,22 @@ class Core_MainFrame {
     void ToggleTabLock(int id) { strips_.ToggleTabLock(id); }  // -1: the current tab
     void SetStripLocked(int id, bool locked) { strips_.SetStripLocked(id, locked); }
     void CloseOtherTabs(int id);
-    void OpenSmallAccount();
-    void OpenSmallAccount(int id);
+    // "开小号": a new tab in the strip of tab `id` (without an argument, the current
+    // tab) for that tab's address, or the home page when it has none, whose
+    // process keeps its own cookies and local storage in the lowest small-account
+    // slot no tab uses (app/small_account_slots.h). False when every slot is taken
+    // (the user is told) or the process did not start.
+    bool OpenSmallAccount();
+    bool OpenSmallAccount(int id);
+    // Starts a small account's process (by default App::StartBrowserProcess with
+    // the slot). A small account never takes the spare process, whose web data is
+    // the shared one.
+    using SmallAccountStarter =
+        std::function<bool(const std::string& url, int tabId, HWND frame, int sessionSlot)>;
+    void SetSmallAccountStarter(SmallAccountStarter start) { startSmall_ = std::move(start); }
+    // The small-account slots of the tabs that have a button (a slot is taken from
+    // the moment its tab is made until its button goes).
+    std::vector<int> SessionSlotsInUse() const;
     void LogoutCleanup();
     // When the main window ends: every tab window is closed, the table emptied.
     void CloseAllTabs();
@@ -202,7 +216,10 @@ class Core_MainFrame {
     bool HandleNotify(UI::Notification& n);
     TabStripEvents StripEvents();
     PageAreaEvents PageEvents();
-    bool AddTab(bool right, const std::string& url, bool launch);
+    // A new ordinary button; with `launch` its process is started, in the web-data
+    // session `sessionSlot` (0 the shared one).
+    bool AddTab(bool right, const std::string& url, bool launch, int sessionSlot = 0);
+    bool StartTabProcess(const std::string& url, int id, int sessionSlot);
     bool CloseButton(CMyTab* tab);
     void SetCurrentLook(int id, bool active);
     void HideWindowOf(int id);
@@ -210,6 +227,7 @@ class Core_MainFrame {
     CMainFrame& frame_;
     ProcessStarter start_;
     AccountStarter startAccount_;
+    SmallAccountStarter startSmall_;
 
     TabTable table_;
     TabStrips strips_;  // after table_, which it looks at

@@ -222,7 +222,8 @@ LRESULT Core_MainFrame::OnNewTabId(int opener) {
         return 1;
     }
     const int id = strips_.PeekNextOrdinaryId();
-    if (!AddTab(tab->IsRight(), std::string(), false)) return 1;
+    // The page's new window lives in the opener's process, so in its session too.
+    if (!AddTab(tab->IsRight(), std::string(), false, tab->GetSessionSlot())) return 1;
     return id;
 }
 

@@ -18,6 +18,8 @@ namespace Lumoba::Server {
 namespace {
 
 constexpr std::size_t kMaxFormBytes = 16 * 1024;
+// "记住我" keeps the session cookie across browser restarts for this long.
+constexpr int kRememberSeconds = 30 * 24 * 60 * 60;
 
 std::string SessionToken(const Poco::Net::HTTPServerRequest& request) {
     Poco::Net::NameValueCollection cookies;
@@ -25,12 +27,17 @@ std::string SessionToken(const Poco::Net::HTTPServerRequest& request) {
     return cookies.get(DemoSiteRequestHandler::kCookieName, "");
 }
 
+// A session cookie by default; `remember` gives it an expiry, so browsers keep it.
 void SetSessionCookie(Poco::Net::HTTPServerResponse& response, const std::string& token,
-                      bool expire) {
+                      bool expire, bool remember = false) {
     Poco::Net::HTTPCookie cookie(DemoSiteRequestHandler::kCookieName, token);
     cookie.setPath("/games/site/");
     cookie.setHttpOnly(true);
-    if (expire) cookie.setMaxAge(0);
+    if (expire) {
+        cookie.setMaxAge(0);
+    } else if (remember) {
+        cookie.setMaxAge(kRememberSeconds);
+    }
     response.addCookie(cookie);
 }
 
@@ -85,6 +92,7 @@ void DemoSiteRequestHandler::ShowSite(Poco::Net::HTTPServerRequest& request,
             "</label>\n"
             "<label>密码 <input type=\"password\" name=\"password\" "
             "autocomplete=\"current-password\"></label>\n"
+            "<label><input type=\"checkbox\" name=\"remember\" value=\"1\"> 记住我</label>\n"
             "<button type=\"submit\">登录</button>\n</form>\n";
     }
     body += "</main>";
@@ -100,6 +108,7 @@ void DemoSiteRequestHandler::SignIn(Poco::Net::HTTPServerRequest& request,
         return;
     }
     std::string name, password;
+    bool remember = false;
     try {
         std::istringstream in(*body);
         Poco::Net::HTMLForm form;
@@ -107,6 +116,7 @@ void DemoSiteRequestHandler::SignIn(Poco::Net::HTTPServerRequest& request,
         form.load(request, in);
         name = form.get("account", "");
         password = form.get("password", "");
+        remember = form.get("remember", "") == "1";
     } catch (const Poco::Exception&) {
         SendStatus(response, Poco::Net::HTTPResponse::HTTP_BAD_REQUEST);
         return;
@@ -114,7 +124,7 @@ void DemoSiteRequestHandler::SignIn(Poco::Net::HTTPServerRequest& request,
     std::string token;
     switch (m_sessions.SignIn(name, password, token)) {
         case DemoSiteSessions::SignInResult::Ok:
-            SetSessionCookie(response, token, false);
+            SetSessionCookie(response, token, false, remember);
             return RedirectToSite(response);
         case DemoSiteSessions::SignInResult::WrongPassword:
             return RedirectToSite(response, "?failed=1");

@@ -1,7 +1,7 @@
 #pragma once
 // The demonstration game site under /games/site/: a page with its own login form
-// (inputs named "account" and "password"), a cookie session after signing in, and
-// a sign-out. It gives the browser's account features a real site to work on.
+// (inputs named "account" and "password"), a cookie session after signing in (kept
+// for 30 days when "记住我", input "remember", is ticked), and a sign-out. It gives the browser's account features a real site to work on.
 #include <Poco/Net/HTTPRequestHandler.h>
 
 #include "server/demo_site_sessions.h"

@@ -81,6 +81,12 @@ TEST_F(ServiceFixture, DemoSiteKeepsACookieSession) {
     EXPECT_EQ(signIn.status, 303);
     ASSERT_NE(signIn.setCookie.find("demo_session="), std::string::npos);
     EXPECT_NE(signIn.setCookie.find("HttpOnly"), std::string::npos);
+    EXPECT_EQ(signIn.setCookie.find("expires="), std::string::npos) << "a session cookie";
+    // "记住我": the same session, kept by the browser across restarts.
+    const HttpReply remembered =
+        PostForm("/games/site/login", "account=hero&password=abc123&remember=1");
+    EXPECT_EQ(remembered.status, 303);
+    EXPECT_NE(remembered.setCookie.find("expires="), std::string::npos) << remembered.setCookie;
     const std::string cookie = signIn.setCookie.substr(0, signIn.setCookie.find(';'));
 
     EXPECT_NE(Request("GET", "/games/site/", "", "", cookie).body.find("id=\"welcome\""),

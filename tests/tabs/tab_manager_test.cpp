@@ -241,6 +241,11 @@ class TabManagerTest : public ::testing::Test {
             [this](const std::string& url, int id, Platform::HWND frame) {
                 return Start(url, id, frame);
             });
+        tabs_->SetSmallAccountStarter(
+            [this](const std::string& url, int id, Platform::HWND frame, int slot) {
+                smallStarts_.push_back({id, slot});
+                return Start(url, id, frame);
+            });
         tabs_->Install();
         frame_->ShowWindow();
         failStarts_ = false;
@@ -313,6 +318,7 @@ class TabManagerTest : public ::testing::Test {
     std::unique_ptr<Core_MainFrame> tabs_;
     std::map<int, std::vector<std::unique_ptr<FakeWebWindow>>> windows_;
     std::vector<std::pair<int, std::string>> starts_;
+    std::vector<std::pair<int, int>> smallStarts_;  // tab id, session slot
     bool failStarts_ = false;
     bool autoRegister_ = true;
     std::uint64_t plugXid_ = 0;  // the page of the next started window
@@ -455,16 +461,89 @@ TEST_F(TabManagerTest, LockAllAndCloseOthersKeepLockedTabs) {
     EXPECT_FALSE(tabs_->IsRegistered(c));
 }
 
-TEST_F(TabManagerTest, OpenSmallAccountDuplicatesOnlyOrdinaryTabs) {
+TEST_F(TabManagerTest, SmallAccountsOpenTheTabsAddressInTheLowestFreeSlot) {
     Open();
-    tabs_->OpenSmallAccount();  // home is current: nothing
-    EXPECT_EQ(starts_.size(), 1u);
     const int a = OpenTab("http://game.example/s1");
     Page(P::CD_DOCUMENT_COMPLETE, a, "http://game.example/s1?x=1");
-    tabs_->OpenSmallAccount();
-    ASSERT_EQ(starts_.size(), 3u);
+    auto openSmall = [&] {
+        const int id = tabs_->PeekNextOrdinaryId();
+        EXPECT_TRUE(tabs_->OpenSmallAccount());
+        EXPECT_TRUE(RunUntil([&] { return tabs_->IsRegistered(id); }));
+        return id;
+    };
+    const int s1 = openSmall();
+    ASSERT_EQ(smallStarts_, (std::vector<std::pair<int, int>>{{s1, 1}}));
+    EXPECT_EQ(starts_.back(), std::make_pair(s1, std::string("http://game.example/s1?x=1")));
+    EXPECT_EQ(tabs_->CurrentTab(), s1);
+    // From a small account's tab: the next slot, the same address.
+    const int s2 = openSmall();
+    EXPECT_EQ(smallStarts_.back(), std::make_pair(s2, 2));
     EXPECT_EQ(starts_.back().second, "http://game.example/s1?x=1");
-    EXPECT_GT(starts_.back().first, a);
+    EXPECT_EQ(tabs_->FindButton(s1)->GetSessionMark(), "小1");
+    EXPECT_EQ(tabs_->FindButton(s2)->GetSessionMark(), "小2");
+    EXPECT_EQ(tabs_->FindButton(a)->GetSessionMark(), "");
+    EXPECT_EQ(tabs_->FindButton(a)->GetSessionSlot(), 0);
+
+    // Ordinary tabs keep the shared session; a closed slot is the next one taken.
+    const int plain = OpenTab("http://plain.example/");
+    EXPECT_EQ(tabs_->FindButton(plain)->GetSessionSlot(), 0);
+    EXPECT_EQ(smallStarts_.size(), 2u);
+    ASSERT_TRUE(tabs_->CloseTab(s1));
+    EXPECT_EQ(tabs_->SessionSlotsInUse(), std::vector<int>({2}));
+    tabs_->SelectTab(a);
+    const int again = openSmall();
+    EXPECT_EQ(smallStarts_.back(), std::make_pair(again, 1));
+    EXPECT_EQ(tabs_->FindButton(again)->GetSessionMark(), "小1");
+
+    // A window a small account's page opens lives in its process: the same slot.
+    const auto popup = static_cast<int>(Page(P::CD_NEW_TAB_ID, again));
+    ASSERT_GT(popup, again);
+    EXPECT_EQ(tabs_->FindButton(popup)->GetSessionSlot(), 1);
+    EXPECT_EQ(smallStarts_.size(), 3u);  // no process started for it
+}
+
+TEST_F(TabManagerTest, SmallAccountOfATabWithoutAddressOpensTheHomePage) {
+    Open();
+    const std::string home = starts_.front().second;
+    ASSERT_FALSE(home.empty());
+    // Home is current: the home page, in the left strip.
+    ASSERT_TRUE(tabs_->OpenSmallAccount());
+    ASSERT_EQ(smallStarts_.size(), 1u);
+    EXPECT_EQ(starts_.back(), std::make_pair(smallStarts_[0].first, home));
+    EXPECT_FALSE(tabs_->FindButton(smallStarts_[0].first)->IsRight());
+    // A blank tab has no address of its own either.
+    const int blank = OpenTab("about:blank");
+    ASSERT_TRUE(tabs_->OpenSmallAccount(blank));
+    EXPECT_EQ(starts_.back().second, home);
+    EXPECT_EQ(smallStarts_.back().second, 2);
+}
+
+TEST_F(TabManagerTest, SmallAccountsAreBoundedAndARefusedOneStartsNothing) {
+    Open();
+    const int a = OpenTab("http://game.example/");
+    for (int slot = 1; slot <= 9; ++slot) ASSERT_TRUE(tabs_->OpenSmallAccount(a)) << slot;
+    const auto ids = tabs_->StripIds(false);
+    const std::size_t starts = starts_.size();
+    EXPECT_FALSE(tabs_->OpenSmallAccount(a));
+    EXPECT_EQ(starts_.size(), starts);
+    EXPECT_EQ(tabs_->StripIds(false), ids);
+    EXPECT_EQ(tabs_->SessionSlotsInUse(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(TabManagerTest, AGoneSmallAccountPageReloadsInItsOwnSlot) {
+    Open();
+    const int a = OpenTab("http://game.example/");
+    Page(P::CD_DOCUMENT_COMPLETE, a, "http://game.example/");
+    const GPid pid = UsePlug();
+    const int small = tabs_->PeekNextOrdinaryId();
+    ASSERT_TRUE(tabs_->OpenSmallAccount(a));
+    ASSERT_TRUE(RunUntil([&] { return tabs_->IsRegistered(small); }));
+    RunFor(200);
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(RunUntil([&] { return tabs_->IsPageGone(small); }, 5000));
+    ASSERT_TRUE(tabs_->ReloadGonePage(small));
+    EXPECT_EQ(smallStarts_, (std::vector<std::pair<int, int>>{{small, 1}, {small, 1}}));
+    EXPECT_EQ(starts_.back(), std::make_pair(small, std::string("http://game.example/")));
 }
 
 TEST_F(TabManagerTest, CloseAllTabsClosesEveryWindow) {
