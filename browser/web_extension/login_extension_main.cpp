@@ -1,6 +1,7 @@
 // Automatic login inside WebKit's web process: fills an account's inputs when its
 // tab process asks (kFillMessage), and tells the tab process of a login the user
-// typed when a form of the page is submitted (kCapturedMessage). The page is read
+// typed when a form of the page is submitted or the top document is left
+// (kCapturedMessage). The page is read
 // and written from a script world of this module's own (page_forms.h); the rules
 // that pick the inputs are in login_form_rules.h.
 #include <webkit2/webkit-web-extension.h>
@@ -41,11 +42,6 @@ Lumoba::Platform::GObjectPtr<WebKitFrame> MainFrame(WebKitWebPage* page) {
     auto* ref = static_cast<GWeakRef*>(g_object_get_data(G_OBJECT(page), kMainFrameKey));
     return Lumoba::Platform::GObjectPtr<WebKitFrame>(
         ref ? static_cast<WebKitFrame*>(g_weak_ref_get(ref)) : nullptr);
-}
-
-void window_object_cleared_cb(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame,
-                              gpointer) {
-    if (webkit_frame_is_main_frame(frame)) RememberMainFrame(page, frame);
 }
 
 // The top frame's forms in the login world, or nullptr without a context.
@@ -107,16 +103,69 @@ void ReportTypedLogin(WebKitWebPage* page, WebKitScriptWorld* world) {
     if (!documents || documents->empty()) return;
     const auto login = FindTypedLogin(*documents, documents->front().origin);
     if (!login) return;
-    const char* uri = webkit_web_page_get_uri(page);
+    const std::string address = forms->Address();
     const std::string title = forms->Title();
     webkit_web_page_send_message_to_view(
         page,
         webkit_user_message_new(
             Login::kCapturedMessage,
-            g_variant_new(Login::kCapturedParameters, uri ? uri : "", title.c_str(),
+            g_variant_new(Login::kCapturedParameters, address.c_str(), title.c_str(),
                           login->userNameId.c_str(), login->userName.c_str(),
                           login->passWdId.c_str(), login->passWd.c_str())),
         nullptr, nullptr, nullptr);
+}
+
+// The top document being left (a script's navigation after it signed in, or any
+// other page load): the login typed into it is reported like a submitted one.
+struct PageHide {
+    GWeakRef page;
+    LoginModule* module;
+};
+
+void page_hide_cb(gpointer data) {
+    auto* hide = static_cast<PageHide*>(data);
+    Lumoba::Platform::GObjectPtr<WebKitWebPage> page(
+        static_cast<WebKitWebPage*>(g_weak_ref_get(&hide->page)));
+    if (!page) return;
+    try {
+        ReportTypedLogin(page.get(), hide->module->world.get());
+    } catch (const std::exception& e) {
+        g_warning("lumoba login: the page left was not read: %s", e.what());
+    }
+}
+
+void WatchPageHide(WebKitWebPage* page, WebKitFrame* frame, LoginModule* module) {
+    Lumoba::Platform::GObjectPtr<JSCContext> context(
+        webkit_frame_get_js_context_for_script_world(frame, module->world.get()));
+    if (!context) return;
+    auto* hide = new PageHide{{}, module};
+    g_weak_ref_init(&hide->page, page);
+    Lumoba::Platform::GObjectPtr<JSCValue> callback(jsc_value_new_function(
+        context.get(), nullptr, G_CALLBACK(page_hide_cb), hide,
+        [](gpointer data) {
+            auto* h = static_cast<PageHide*>(data);
+            g_weak_ref_clear(&h->page);
+            delete h;
+        },
+        G_TYPE_NONE, 0));
+    Lumoba::Platform::GObjectPtr<JSCValue> listen(jsc_context_evaluate(
+        context.get(), "(report => addEventListener('pagehide', () => report()))", -1));
+    if (listen && jsc_value_is_function(listen.get())) {
+        Lumoba::Platform::GObjectPtr<JSCValue> done(
+            jsc_value_function_call(listen.get(), JSC_TYPE_VALUE, callback.get(), G_TYPE_NONE));
+    }
+    if (JSCException* exception = jsc_context_get_exception(context.get())) {
+        g_warning("lumoba login: the page's departure is not watched: %s",
+                  jsc_exception_get_message(exception));
+        jsc_context_clear_exception(context.get());
+    }
+}
+
+void window_object_cleared_cb(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer data) {
+    if (!webkit_frame_is_main_frame(frame)) return;
+    RememberMainFrame(page, frame);
+    WatchPageHide(page, frame, static_cast<LoginModule*>(data));
 }
 
 struct PageForm {
@@ -154,6 +203,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     auto* module = new LoginModule;
     module->world.reset(webkit_script_world_new_with_name("lumoba-login"));
     g_signal_connect(module->world.get(), "window-object-cleared",
-                     G_CALLBACK(window_object_cleared_cb), nullptr);
+                     G_CALLBACK(window_object_cleared_cb), module);
     g_signal_connect(extension, "page-created", G_CALLBACK(page_created_cb), module);
 }

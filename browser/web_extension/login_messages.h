@@ -13,7 +13,7 @@ namespace Lumoba::Web::Login {
 inline constexpr char kFillMessage[] = "lumoba-login-fill";
 inline constexpr char kFillParameters[] = "(sssssb)";
 
-// From a page: a login typed by hand is being submitted. Parameters "(ssssss)":
+// From a page: a login typed by hand is being submitted, or its page is left. Parameters "(ssssss)":
 // the page's address, its title, the user-name field, the user name, the password
 // field and the password.
 inline constexpr char kCapturedMessage[] = "lumoba-login-captured";

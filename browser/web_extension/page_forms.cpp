@@ -65,7 +65,8 @@ std::string ApiScript() {
     try { return new URL(address).origin; } catch (e) { return 'null'; }
   }
   function title() { return text(document.title, 4096); }
-  globalThis.lumobaLoginForms = {list, fill, originOfAddress, title};
+  function address() { return text(document.URL, 4096); }
+  globalThis.lumobaLoginForms = {list, fill, originOfAddress, title, address};
 })();
 )JS";
 }
@@ -149,12 +150,16 @@ std::string PageForms::OriginOf(const std::string& address) {
     return origin.empty() ? "null" : origin;
 }
 
-std::string PageForms::Title() {
+std::string PageForms::Text(const char* method) {
     JSCValue* api = Api();
     if (!api) return {};
-    auto result = Invoke("reading the title",
-                         [&] { return jsc_value_object_invoke_method(api, "title", G_TYPE_NONE); });
+    auto result =
+        Invoke(method, [&] { return jsc_value_object_invoke_method(api, method, G_TYPE_NONE); });
     return result ? StringOf(result->get()) : std::string();
 }
+
+std::string PageForms::Title() { return Text("title"); }
+
+std::string PageForms::Address() { return Text("address"); }
 
 }  // namespace Lumoba::Web::LoginForms

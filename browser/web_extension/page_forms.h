@@ -30,12 +30,16 @@ class PageForms {
     bool Fill(const FillChoice& choice, const std::string& userName, const std::string& passWd);
     // The origin of `address` as the engine writes origins; "null" when it has none.
     std::string OriginOf(const std::string& address);
-    // The top document's title.
+    // The top document's title and address (while it is left, the page's
+    // address is already the next one).
     std::string Title();
+    std::string Address();
 
   private:
     using Value = Platform::GObjectPtr<JSCValue>;
     JSCValue* Api();
+    // The text a method of the script answers without arguments.
+    std::string Text(const char* method);
     // Runs `call` (which returns a new value); std::nullopt when it threw.
     template <typename Call>
     std::optional<Value> Invoke(const char* what, Call call);

@@ -65,6 +65,9 @@ std::map<std::string, std::string> Pages() {
               "addEventListener('message', e => { window.seen = e.data; });"
               "document.write('<iframe src=\"http://localhost:' + location.port + "
               "'/inner\"></iframe>');</script>")},
+        {"/scripted", Page("Scripted",
+                           "<div><input type=text name=user>"
+                           "<input type=password name=pw></div>")},
         {"/done", Page("Done", "<p>submitted</p>")},
     };
 }
@@ -275,6 +278,21 @@ TEST_F(PageLoginTest, TypedLoginIsOfferedToTheFrame) {
     EXPECT_EQ(App::LoginInfo::GetText(r.passWd), "s3cret");
     EXPECT_EQ(r.browser, 0u);
     EXPECT_TRUE(answers_.empty());  // nothing to fill in a window without an account
+}
+
+TEST_F(PageLoginTest, LoginOfAPageWithoutFormIsOfferedWhenThePageIsLeft) {
+    StartLogin(nullptr, Url("/scripted"));
+    ASSERT_TRUE(harness_->Load(Url("/scripted")));
+    harness_->Run(
+        "document.querySelector('[name=user]').value = 'alice';"
+        "document.querySelector('[name=pw]').value = 's3cret';"
+        "setTimeout(() => { location.href = '/done?scripted'; }, 0); return 'ok';");
+    ASSERT_TRUE(SubmittedPageShown());
+    ASSERT_TRUE(SpinUntil([&] { return !Offered().empty(); }, kWaitMs));
+    ASSERT_EQ(Offered().size(), 1u);
+    EXPECT_EQ(App::LoginInfo::GetText(Offered()[0].userName), "alice");
+    EXPECT_EQ(App::LoginInfo::GetText(Offered()[0].pageUrl), Url("/scripted"));
+    EXPECT_EQ(App::LoginInfo::GetText(Offered()[0].pageTitle), "Scripted");
 }
 
 TEST_F(PageLoginTest, TypedLoginsTheRulesRefuseAreNotOffered) {
