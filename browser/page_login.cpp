@@ -3,6 +3,7 @@
 #include "browser/web_extension/login_messages.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "service/service_endpoints.h"
 #include "ui/callback_guard.h"
 
 namespace Lumoba::Web {
@@ -19,6 +20,12 @@ constexpr std::int32_t kStateNoFill = 3;
 struct FillCall {
     std::weak_ptr<PageLogin*> owner;
 };
+
+bool SameOrigin(std::string_view a, std::string_view b) {
+    const auto x = Service::ParseOrigin(a);
+    const auto y = Service::ParseOrigin(b);
+    return x && y && x->scheme == y->scheme && x->host == y->host && x->port == y->port;
+}
 
 }  // namespace
 
@@ -71,6 +78,9 @@ void PageLogin::StartFill() {
     const std::string userName = App::LoginInfo::GetText(info_.userName);
     const std::string passWd = App::LoginInfo::GetText(info_.passWd);
     if (userName.empty() || passWd.empty()) return;
+    // The web process of a page of another site never receives the credentials.
+    const char* uri = webkit_web_view_get_uri(view_);
+    if (!uri || !SameOrigin(uri, address_)) return OnFillAnswer(false);
     fillPending_ = true;
     GVariant* parameters =
         g_variant_new(Login::kFillParameters, address_.c_str(), userName.c_str(), passWd.c_str(),

@@ -1,11 +1,12 @@
 #pragma once
 // The automatic login of one web window. For an account's page (credentials
 // given, all four texts) it asks the page's web process to fill the account's
-// inputs once the top-level document has loaded, and presses Enter in the page
+// inputs once the top-level document has loaded (only while it shows a page of
+// the account address's origin), and presses Enter in the page
 // when they were filled. Once a fill succeeded the window never fills again, so
 // a page that comes back with its form (a refused login) is not submitted over
 // and over. For any other page it takes the login the user typed, which the web
-// process reports as a form is submitted, and offers it to the main frame
+// process reports as a form is submitted or the page is left, and offers it to the main frame
 // (copy-data 1025 with the LoginInfo record) when the rules of app/typed_login.h
 // accept it: at most once per loaded document, and never while the window fills
 // an account itself.

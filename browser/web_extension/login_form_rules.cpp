@@ -98,6 +98,8 @@ bool IsPromptText(std::string_view value) {
 std::optional<FillChoice> ChooseFill(const std::vector<FormDocument>& documents,
                                      const FillRequest& request) {
     if (request.accountOrigin.empty() || request.accountOrigin == "null") return std::nullopt;
+    // A foreign page that embeds the account's site gets nothing filled either.
+    if (documents.empty() || documents.front().origin != request.accountOrigin) return std::nullopt;
     for (std::size_t d = 0; d < documents.size(); ++d) {
         if (documents[d].origin != request.accountOrigin) continue;
         if (auto choice = ChooseInDocument(documents[d], request)) {

@@ -15,9 +15,10 @@
 // user-name field (any such input when `anyField`), skipping inputs whose key
 // contains "code" unless it also contains "user". A password input right after
 // the taken one is a confirmation field and gets the password too. The top
-// document is searched first, then the frames in order; only documents of the
-// account's own origin are searched at all, so no other site ever gets the
-// password.
+// document is searched first, then the frames in order. Nothing is filled unless
+// the top document has the account address's origin, and only documents of that
+// origin are searched, so no other site ever gets the password, nor frames the
+// account's site into its own page to have it signed in.
 //
 // Capture: in the documents of the top document's origin, the first input with
 // a typed value (not a prompt text such as "请输入密码") that is of type
