@@ -1,9 +1,9 @@
 // Automatic login inside WebKit's web process: fills an account's inputs when its
 // tab process asks (kFillMessage), and tells the tab process of a login the user
 // typed when a form of the page is submitted or the top document is left
-// (kCapturedMessage). The page is read
-// and written from a script world of this module's own (page_forms.h); the rules
-// that pick the inputs are in login_form_rules.h.
+// (kCapturedMessage). The page is read and written from a script world of this
+// module's own (page_forms.h); the rules that pick the inputs are in
+// login_form_rules.h.
 #include <webkit2/webkit-web-extension.h>
 
 #include <exception>
