@@ -16,6 +16,7 @@
 #include "browser/message_window.h"
 #include "browser/mirrored_input_replay.h"
 #include "browser/page_gone_html.h"
+#include "browser/page_login.h"
 #include "browser/page_script.h"
 #include "browser/user_gesture_mark.h"
 #include "browser/wb_down_load_manager.h"
@@ -64,7 +65,8 @@ _New_ActiveCoreImpl::_New_ActiveCoreImpl(const App::WebThreadParam& param,
       frameWindow_(param.parentWindow),
       displayIndex_(param.displayIndex),
       env_(env),
-      threadHandle_(threadHandle) {}
+      threadHandle_(threadHandle),
+      account_(param.loginInfo ? std::make_unique<App::LoginInfo>(*param.loginInfo) : nullptr) {}
 
 _New_ActiveCoreImpl::~_New_ActiveCoreImpl() {
     onDestroyed = nullptr;
@@ -90,6 +92,7 @@ bool _New_ActiveCoreImpl::Create() {
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(motion_cb), this);
     WatchUserGestures(view_);
     events_ = std::make_unique<WBEventDispatch>(view_, frameWindow_, tabId_, env_.icons);
+    StartPageLogin();
     input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {
         if (view_) webkit_web_view_reload(view_);
     });
@@ -137,6 +140,7 @@ bool _New_ActiveCoreImpl::AdoptTab(int tabId, const std::string& url) {
     input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {
         if (view_) webkit_web_view_reload(view_);
     });
+    StartPageLogin();
     if (env_.watchHangs) {
         HungPageWatch::Remove(window_);
         HungPageWatch::Add(window_, tabId_, threadHandle_, view_, url_);
@@ -156,6 +160,7 @@ void _New_ActiveCoreImpl::Destroy() {
     }
     events_.reset();
     input_.reset();
+    pageLogin_.reset();
     accelSync_.reset();
     hiddenLogin_.reset();
     if (env_.downloads) env_.downloads->CancelTab(tabId_);
@@ -175,6 +180,18 @@ void _New_ActiveCoreImpl::plug_destroyed_cb(GtkWidget*, gpointer self) {
     core->plug_ = nullptr;
     core->view_ = nullptr;
     UI::GuardCallback("_New_ActiveCoreImpl::plug_destroyed_cb", [core] { core->Destroy(); });
+}
+
+void _New_ActiveCoreImpl::StartPageLogin() {
+    pageLogin_.reset();
+    // The Enter of a fill is the page's own input: neither mirrored nor a command.
+    pageLogin_ =
+        std::make_unique<PageLogin>(view_, frameWindow_, tabId_, account_.get(), url_, [this] {
+            if (!view_) return;
+            replaying_ = true;
+            ReplayMirroredInput(GTK_WIDGET(view_), P::kWmChar, '\r', 0);
+            replaying_ = false;
+        });
 }
 
 void _New_ActiveCoreImpl::Navigate(const std::string& url) {

@@ -19,6 +19,7 @@ namespace Lumoba::Web {
 
 class CTranAccSync;
 class HiddenLoginBrowser;
+class PageLogin;
 class WBEventDispatch;
 class WebInputTranslator;
 
@@ -79,6 +80,8 @@ class _New_ActiveCoreImpl {
     Platform::LRESULT OnMirroredInput(Platform::UINT msg, Platform::WPARAM wParam,
                                       Platform::LPARAM lParam);
     void MirrorInput(Platform::UINT msg, Platform::WPARAM wParam, Platform::LPARAM lParam);
+    // The automatic login of the page, for the current tab id.
+    void StartPageLogin();
 
     static void plug_destroyed_cb(GtkWidget*, gpointer self);
     static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
@@ -104,6 +107,9 @@ class _New_ActiveCoreImpl {
     std::unique_ptr<HiddenLoginBrowser> hiddenLogin_;
     Platform::HWND syncPartner_ = 0;
     std::unique_ptr<CTranAccSync> accelSync_;
+    // The account's credentials when the window opened one.
+    std::unique_ptr<App::LoginInfo> account_;
+    std::unique_ptr<PageLogin> pageLogin_;
     // True while mirrored input is replayed into the view: those events are the
     // partner's, so they are neither mirrored nor taken as this page's commands.
     bool replaying_ = false;

@@ -284,7 +284,7 @@ void CMainFrame::OnClick(UI::Notification& n) {
         rememberPasswordLayout_->SetVisible(false);
     } else if (name == "rememberOkBtn") {
         rememberPasswordLayout_->SetVisible(false);
-        // Saving the detected account belongs to the account model.
+        // The remember bar (remember_bar.h) saves the detected account first.
     } else if (n.sender->GetParent() &&
                static_cast<UI::Control*>(n.sender->GetParent())->GetUserData() ==
                    "shortCutContainer") {

@@ -22,6 +22,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/download_bar.h"
 #include "frame/main_frame.h"
+#include "frame/remember_bar.h"
 #include "frame/sign_in_dialogs.h"
 #include "frame/sign_in_session.h"
 #include "frame/spare_browser.h"
@@ -107,6 +108,11 @@ class HomeFrame {
         accounts_ = std::make_unique<AccountFolder>(
             *frame_, folders_.dataFolder / Accounts::kAccountsFileName);
         accounts_->Install();
+        remember_ = std::make_unique<RememberBar>(*frame_, accounts_->Model(), [this] {
+            tabs_->LayoutPages();
+            frame_->RepositionStatusBar();
+        });
+        remember_->Install();
         signIn_ = std::make_unique<SignInSession>(
             *frame_, folders_.iconFolder, [this](int tabId) { return tabs_->TabWindow(tabId); });
         signIn_->Install();
@@ -151,6 +157,7 @@ class HomeFrame {
     std::unique_ptr<DownloadBar> downloads_;   // goes before the tabs
     InstalledBridgeRequests bridge_;           // goes before the tabs
     std::unique_ptr<AccountFolder> accounts_;  // goes before the tabs
+    std::unique_ptr<RememberBar> remember_;    // goes before the accounts
     std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
     std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
     std::unique_ptr<ToolBox> tools_;           // goes before the frame (its pop-up)
