@@ -1,0 +1,192 @@
+// The favorites page of the account folder panel: its rows come from the
+// favourites folder, groups collapse, a favorite opens its page, the import
+// button writes other browsers' bookmarks as groups, and a page added to the
+// favourites (copy-data 1026) is written only after the prompt, the sender
+// learning whether it was.
+#include "frame/favorites_folder.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "accounts/internet_shortcut.h"
+#include "app/core_client_call.h"
+#include "frame/account_folder.h"
+#include "frame/main_frame.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
+#include "tests/support/main_loop_wait.h"
+#include "tests/support/xdg_folders.h"
+
+namespace Lumoba::Frame {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FavoritesFolderTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        static const std::string root =
+            Testing::UseTemporaryXdgFolders("lumoba-favorites-folder-test").string();
+        ASSERT_FALSE(root.empty());
+        root_ = root;
+        gtk_init(nullptr, nullptr);
+        UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
+    }
+
+    void SetUp() override {
+        fs::remove_all(Folder());
+        Put("Start.url", "http://start.example/");
+        Put("Games/Dragon.url", "http://dragon.example/");
+        Put("Games/Farm.url", "https://farm.example/");
+    }
+    void Install() {
+        frame_ = std::make_unique<CMainFrame>(MainFrameHooks{});
+        frame_->Create(nullptr, "LumobaBox");
+        folder_ = std::make_unique<AccountFolder>(*frame_, fs::path(root_) / "accounts.xml");
+        FavoritesActions actions;
+        actions.openAddress = [this](const std::string& url) { opened_.push_back(url); };
+        actions.prompt =
+            [this](
+                const std::string& title, const std::string& url,
+                const std::vector<std::string>& groups) -> std::optional<Dialog::FavoriteChoice> {
+            prompted_.push_back(title + " " + url);
+            groups_ = groups;
+            return choice_;
+        };
+        actions.bookmarkSources = [this] { return sources_; };
+        actions.notice = [this](const std::string& text) { notices_.push_back(text); };
+        folder_->Install({}, std::move(actions));
+    }
+    void TearDown() override {
+        folder_.reset();
+        frame_.reset();
+    }
+
+    static fs::path Folder() { return fs::path(root_) / "favorites"; }
+    static void Put(const std::string& relative, const std::string& url) {
+        fs::create_directories((Folder() / relative).parent_path());
+        std::ofstream(Folder() / relative) << Accounts::ShortcutText(url);
+    }
+    FavoritesFolder& Favorites() { return *folder_->Favorites(); }
+    int TagOf(const std::string& title) {
+        for (const auto& e : Favorites().Entries())
+            if (e.record["title"].asString() == title) return e.tag;
+        ADD_FAILURE() << "no entry " << title;
+        return -1;
+    }
+    // The titles of the rows shown, in list order.
+    std::vector<std::string> Shown() {
+        std::vector<std::string> titles;
+        UI::List& list = folder_->Panel()->FavoritesList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            UI::Control* row = list.GetItemAt(i);
+            if (row->IsOwnVisible())
+                titles.push_back(UI::WindowImplBase::FindSubControl(row, "title")->GetText());
+        }
+        return titles;
+    }
+    // Copy-data 1026 as a tab sends it; the frame's answer.
+    Platform::LRESULT SendAddFavourite(const std::string& url, const std::string& title) {
+        const auto record = App::Core_ClientCall::MakeFavouriteRecord(url, title);
+        return SendRecord(std::string(record.data(), record.size()));
+    }
+    Platform::LRESULT SendRecord(const std::string& payload) {
+        Platform::COPYDATASTRUCT cds;
+        cds.cbData = static_cast<std::uint32_t>(payload.size());
+        cds.lpData = payload.data();
+        return frame_->HandleCustomMessage(Platform::WM_COPYDATA, Protocol::CD_ADD_FAVOURITE,
+                                           reinterpret_cast<Platform::LPARAM>(&cds));
+    }
+
+    static inline std::string root_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<AccountFolder> folder_;
+    std::optional<Dialog::FavoriteChoice> choice_;
+    std::vector<Accounts::BookmarkSource> sources_;
+    std::vector<std::string> opened_, prompted_, groups_, notices_;
+};
+
+using Titles = std::vector<std::string>;
+
+TEST_F(FavoritesFolderTest, RowsShowTheFolderGroupsCollapseAndFavoritesOpen) {
+    Install();
+    EXPECT_EQ(Shown(), (Titles{"未分组网页", "Start", "Games", "Dragon", "Farm"}));
+    auto* games = Favorites().Element(TagOf("Games"));
+    ASSERT_NE(games, nullptr);
+    EXPECT_EQ(games->GetClass(), "FavoritesGroupElement");
+
+    frame_->SendNotify(games, UI::NotifyType::kItemClick);
+    EXPECT_EQ(Shown(), (Titles{"未分组网页", "Start", "Games"}));
+    EXPECT_FALSE(games->IsExpanded());
+    frame_->SendNotify(games, UI::NotifyType::kItemClick);
+    EXPECT_EQ(Shown().size(), 5u);
+
+    frame_->SendNotify(Favorites().Element(TagOf("Farm")), UI::NotifyType::kItemActivate);
+    frame_->SendNotify(games, UI::NotifyType::kItemActivate);  // a group opens nothing
+    EXPECT_EQ(opened_, (Titles{"https://farm.example/"}));
+}
+
+TEST_F(FavoritesFolderTest, TheImportButtonAddsEachSourceAsAGroup) {
+    Install();
+    sources_ = {{"Firefox", {{"Wiki", "https://wiki.example/"}, {"", "http://news.example/a"}}}};
+    frame_->SendNotify(frame_->FindControl("accountFolderImportIeFavorites"),
+                       UI::NotifyType::kClick);
+    EXPECT_EQ(Shown(), (Titles{"未分组网页", "Start", "Firefox", "news.example", "Wiki", "Games",
+                               "Dragon", "Farm"}));
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_NE(notices_[0].find("已导入 2 个网页"), std::string::npos) << notices_[0];
+
+    sources_.clear();
+    frame_->SendNotify(frame_->FindControl("accountFolderImportIeFavorites"),
+                       UI::NotifyType::kClick);
+    EXPECT_EQ(Shown().size(), 8u);  // nothing is removed
+    EXPECT_NE(notices_.back().find("没有找到"), std::string::npos) << notices_.back();
+}
+
+TEST_F(FavoritesFolderTest, AnAddedPageIsWrittenIntoTheChosenGroupAfterThePrompt) {
+    Install();
+    choice_ = Dialog::FavoriteChoice{"../Dragon/two", 1};
+    EXPECT_EQ(SendAddFavourite("http://dragon.example/two", "Dragon two"), 1);
+    ASSERT_EQ(prompted_, (Titles{"Dragon two http://dragon.example/two"}));
+    EXPECT_EQ(groups_, (Titles{"未分组网页", "Games"}));
+    EXPECT_EQ(Accounts::ReadShortcutFile(Folder() / "Games" / "Dragon two.url").value_or(""),
+              "http://dragon.example/two");
+    EXPECT_EQ(Shown(), (Titles{"未分组网页", "Start", "Games", "Dragon", "Dragon two", "Farm"}));
+
+    // The same name again is kept beside the first.
+    choice_ = Dialog::FavoriteChoice{"Start", 0};
+    EXPECT_EQ(SendAddFavourite("http://start.example/2", "x"), 1);
+    EXPECT_EQ(Accounts::ReadShortcutFile(Folder() / "Start (2).url").value_or(""),
+              "http://start.example/2");
+    EXPECT_EQ(Accounts::ReadShortcutFile(Folder() / "Start.url").value_or(""),
+              "http://start.example/");
+}
+
+TEST_F(FavoritesFolderTest, NothingIsWrittenWhenCancelledOrTheRequestIsBad) {
+    Install();
+    const auto before = Favorites().Entries().size();
+    choice_.reset();
+    EXPECT_EQ(SendAddFavourite("http://cancel.example/", "Cancel"), 0);
+    EXPECT_EQ(prompted_.size(), 1u);
+
+    choice_ = Dialog::FavoriteChoice{"x", 0};
+    for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "", "http://"})
+        EXPECT_EQ(SendAddFavourite(url, "t"), 0) << url;
+    EXPECT_EQ(SendRecord("short"), 0);
+    EXPECT_EQ(SendRecord(std::string(5000, 'h')), 0);
+    EXPECT_EQ(prompted_.size(), 1u);  // bad requests never reach the user
+
+    // A group chosen out of range lands in the first group.
+    choice_ = Dialog::FavoriteChoice{"Far", 42};
+    EXPECT_EQ(SendAddFavourite("http://far.example/", "Far"), 1);
+    EXPECT_TRUE(fs::exists(Folder() / "Far.url"));
+    EXPECT_EQ(Favorites().Entries().size(), before + 1);
+}
+
+}  // namespace
+}  // namespace Lumoba::Frame
