@@ -17,7 +17,8 @@ namespace {
 struct Walker {
     // A group (its title and folder) or a favorite (its title and address).
     std::function<void(const std::string& title, const fs::path& folder)> group;
-    std::function<void(const std::string& title, const std::string& url)> favorite;
+    std::function<void(const std::string& title, const std::string& url, const fs::path& file)>
+        favorite;
     std::size_t entries = 1;  // the ungrouped group
 
     bool Full() const { return entries >= kMaxFavoritesEntries; }
@@ -63,7 +64,7 @@ struct Walker {
                 if (auto url = ReadShortcutFile(path)) {
                     ++entries;
                     if (favorite)
-                        favorite(name.substr(0, name.size() - kShortcutSuffix.size()), *url);
+                        favorite(name.substr(0, name.size() - kShortcutSuffix.size()), *url, path);
                 }
             } else if (name.find('.') == std::string::npos &&
                        fs::is_directory(fs::symlink_status(path, ec))) {
@@ -84,29 +85,32 @@ struct Walker {
 
 }  // namespace
 
-std::vector<AccountEntry> BuildFavoritesList(const fs::path& folder) {
+std::vector<AccountEntry> BuildFavoritesList(const fs::path& folder, std::vector<fs::path>* paths) {
     std::vector<AccountEntry> list;
+    if (paths) paths->clear();
     std::string currentGroup(kUngroupedFavoritesTitle);
-    auto add = [&](EntryKind kind, const std::string& title, Json::Value record) {
+    auto add = [&](EntryKind kind, const std::string& title, Json::Value record,
+                   const fs::path& path) {
         list.push_back({static_cast<int>(list.size()), kind,
                         kind == EntryKind::Group ? title : currentGroup, std::move(record)});
+        if (paths) paths->push_back(path);
     };
     Json::Value ungrouped(Json::objectValue);
     ungrouped["title"] = currentGroup;
-    add(EntryKind::Group, currentGroup, std::move(ungrouped));
+    add(EntryKind::Group, currentGroup, std::move(ungrouped), folder);
 
     Walker walker;
-    walker.group = [&](const std::string& title, const fs::path&) {
+    walker.group = [&](const std::string& title, const fs::path& path) {
         currentGroup = title;
         Json::Value record(Json::objectValue);
         record["title"] = title;
-        add(EntryKind::Group, title, std::move(record));
+        add(EntryKind::Group, title, std::move(record), path);
     };
-    walker.favorite = [&](const std::string& title, const std::string& url) {
+    walker.favorite = [&](const std::string& title, const std::string& url, const fs::path& file) {
         Json::Value record(Json::objectValue);
         record["title"] = title;
         record["url"] = url;
-        add(EntryKind::Account, title, std::move(record));
+        add(EntryKind::Account, title, std::move(record), file);
     };
     walker.Import(folder, 1);
     return list;

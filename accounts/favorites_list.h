@@ -30,7 +30,9 @@ inline constexpr const char* kFavoritesFolderName = "favorites";
 inline constexpr int kMaxFavoritesDepth = 8;
 inline constexpr std::size_t kMaxFavoritesEntries = 20000;
 
-std::vector<AccountEntry> BuildFavoritesList(const std::filesystem::path& folder);
+// `paths`, when given, receives each entry's file or folder, in list order.
+std::vector<AccountEntry> BuildFavoritesList(const std::filesystem::path& folder,
+                                             std::vector<std::filesystem::path>* paths = nullptr);
 
 // The groups a favourite can be added to, in list order: "未分组网页" (the
 // folder itself) first, then every group's folder relative to `folder`.

@@ -10,6 +10,7 @@
 #include "app/core_client_call.h"
 #include "dialogs/my_message_box.h"
 #include "platform/paths.h"
+#include "ui/callback_guard.h"
 #include "ui/layout_error.h"
 
 namespace Lumoba::Frame {
@@ -39,6 +40,18 @@ bool IsWebAddress(std::string_view url) {
 std::string ValidText(std::string_view text) {
     g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     return valid ? std::string(valid) : std::string();
+}
+
+std::string CaseFold(std::string_view text) {
+    g_autofree char* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
+    return folded ? std::string(folded) : std::string();
+}
+
+// The row (element) a control belongs to, or nullptr.
+CFolderElement* OwningElement(UI::Control* control) {
+    for (UI::Control* at = control; at; at = at->GetParent())
+        if (auto* element = dynamic_cast<CFolderElement*>(at)) return element;
+    return nullptr;
 }
 
 // One zero-padded field of the 1026 record.
@@ -72,10 +85,49 @@ FavoritesFolder::FavoritesFolder(UI::WindowImplBase& window, fs::path folder, fs
     }));
     subscriptions_.push_back(window_.OnNotify(kClick, "accountFolderImportIeFavorites",
                                               [this](UI::Notification&) { Import(); }));
+    subscriptions_.push_back(window_.OnNotify(kClick, "deleteItem", [this](UI::Notification& n) {
+        CFolderElement* element = OwningElement(n.sender);
+        if (!element || element->GetOwnerList() != list_) return;
+        const int tag = static_cast<int>(element->GetTag());
+        Defer([this, tag] { DeleteFavorite(tag); });
+    }));
+    subscriptions_.push_back(
+        window_.OnNotify(kTextChanged, "accountFolderSearchEdit",
+                         [this](UI::Notification& n) { SetFilter(n.sender->GetText()); }));
+    subscriptions_.push_back(
+        window_.OnNotify(kClick, "accountFolderSearchButton", [this](UI::Notification&) {
+            if (auto* edit = window_.FindControl("accountFolderSearchEdit"))
+                SetFilter(edit->GetText());
+        }));
 }
 
 FavoritesFolder::~FavoritesFolder() {
+    *alive_ = false;
     for (int id : subscriptions_) window_.RemoveNotify(id);
+}
+
+void FavoritesFolder::Defer(std::function<void()> action) {
+    struct Pending {
+        std::weak_ptr<bool> alive;
+        std::function<void()> action;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            UI::GuardCallback("FavoritesFolder::Defer", [pending] {
+                if (auto alive = pending->alive.lock(); alive && *alive) pending->action();
+            });
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{alive_, std::move(action)},
+        [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+const AccountEntry* FavoritesFolder::Find(int tag) const {
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [tag](const AccountEntry& e) { return e.tag == tag; });
+    return it == entries_.end() ? nullptr : &*it;
 }
 
 CFolderElement* FavoritesFolder::Element(int tag) const {
@@ -84,7 +136,7 @@ CFolderElement* FavoritesFolder::Element(int tag) const {
 }
 
 void FavoritesFolder::Rebuild() {
-    entries_ = Accounts::BuildFavoritesList(folder_);
+    entries_ = Accounts::BuildFavoritesList(folder_, &paths_);
     list_->RemoveAll();
     rows_.clear();
     for (const AccountEntry& entry : entries_) {
@@ -107,32 +159,85 @@ void FavoritesFolder::Rebuild() {
     UpdateVisibility();
 }
 
+bool FavoritesFolder::Matches(const AccountEntry& entry) const {
+    if (filter_.empty()) return true;
+    std::string text = StringMember(entry.record, "title");
+    if (entry.kind != EntryKind::Group) text += "\n" + StringMember(entry.record, "url");
+    return CaseFold(text).find(filter_) != std::string::npos;
+}
+
 void FavoritesFolder::UpdateVisibility() {
-    bool expanded = true;
-    for (const AccountEntry& entry : entries_) {
-        CFolderElement* row = Element(entry.tag);
-        if (entry.kind == EntryKind::Group) {
-            expanded = !collapsed_.count(entry.title);
-            if (row) row->SetExpanded(expanded);
-        } else if (row && row->IsOwnVisible() != expanded) {
-            row->SetVisible(expanded);
+    for (std::size_t i = 0; i < entries_.size();) {
+        const AccountEntry& group = entries_[i];
+        const bool expanded = !collapsed_.count(group.title);
+        const bool groupMatches = Matches(group);
+        bool anyFavorite = false;
+        std::size_t j = i + 1;
+        for (; j < entries_.size() && entries_[j].kind != EntryKind::Group; ++j) {
+            const bool matches = groupMatches || Matches(entries_[j]);
+            anyFavorite = anyFavorite || matches;
+            // A search shows what it found, even in a collapsed group.
+            const bool show = matches && (expanded || !filter_.empty());
+            if (CFolderElement* row = Element(entries_[j].tag); row && row->IsOwnVisible() != show)
+                row->SetVisible(show);
         }
+        if (CFolderElement* row = Element(group.tag)) {
+            row->SetExpanded(expanded);
+            const bool show = groupMatches || anyFavorite;
+            if (row->IsOwnVisible() != show) row->SetVisible(show);
+        }
+        i = j;
     }
 }
 
+void FavoritesFolder::SetFilter(const std::string& text) {
+    std::string folded = CaseFold(text);
+    const auto first = folded.find_first_not_of(" \t");
+    folded = first == std::string::npos
+                 ? std::string()
+                 : folded.substr(first, folded.find_last_not_of(" \t") - first + 1);
+    if (folded == filter_) return;
+    filter_ = std::move(folded);
+    UpdateVisibility();
+}
+
+bool FavoritesFolder::DeleteFavorite(int tag) {
+    const AccountEntry* entry = Find(tag);
+    if (!entry || entry->kind != EntryKind::Account) return false;
+    const auto index = static_cast<std::size_t>(entry - entries_.data());
+    if (index >= paths_.size()) return false;
+    const fs::path file = paths_[index];
+    bool agreed = false;
+    if (actions_.confirm) {
+        agreed = actions_.confirm(kDeleteFavoriteText);
+    } else {
+        int result = -1;
+        try {
+            Dialog::MyMessageBox box(window_.GetGtkWindow(), 1, kDeleteFavoriteText, &result, 0);
+        } catch (const UI::LayoutError& e) {
+            g_warning("favorites: message box: %s", e.what());
+        }
+        agreed = result == 0;
+    }
+    if (!agreed) return false;
+    std::error_code ec;
+    const bool removed = fs::remove(file, ec);
+    if (!removed) g_warning("favorites: cannot delete %s: %s", file.c_str(), ec.message().c_str());
+    Rebuild();
+    return removed;
+}
+
 void FavoritesFolder::ToggleGroup(int tag) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [tag](const AccountEntry& e) { return e.tag == tag; });
-    if (it == entries_.end() || it->kind != EntryKind::Group) return;
-    if (!collapsed_.erase(it->title)) collapsed_.insert(it->title);
+    const AccountEntry* entry = Find(tag);
+    if (!entry || entry->kind != EntryKind::Group) return;
+    if (!collapsed_.erase(entry->title)) collapsed_.insert(entry->title);
     UpdateVisibility();
 }
 
 bool FavoritesFolder::OpenFavorite(int tag) {
-    auto it = std::find_if(entries_.begin(), entries_.end(),
-                           [tag](const AccountEntry& e) { return e.tag == tag; });
-    if (it == entries_.end() || it->kind != EntryKind::Account) return false;
-    const std::string url = StringMember(it->record, "url");
+    const AccountEntry* entry = Find(tag);
+    if (!entry || entry->kind != EntryKind::Account) return false;
+    const std::string url = StringMember(entry->record, "url");
     if (url.empty() || !actions_.openAddress) return false;
     actions_.openAddress(url);
     return true;

@@ -4,7 +4,9 @@
 // as favorites group and favorite rows. The list is read when the panel is made
 // and again whenever a favourite is added or other browsers' bookmarks are
 // imported ("accountFolderImportIeFavorites"). Clicking a group row expands or
-// collapses it; double-clicking a favorite opens its address in a new tab.
+// collapses it; double-clicking a favorite opens its address in a new tab; its
+// "deleteItem" button deletes its shortcut file after asking. The panel's search
+// box filters the rows as it does the accounts (title and address, ignoring case).
 //
 // Adding a favourite (copy-data 1026 from a tab: Ctrl+D in a page, or the page
 // bridge's "addFavorite"): the prompt asks for the name and the group; the page
@@ -42,10 +44,15 @@ struct FavoritesActions {
     std::function<std::vector<Accounts::BookmarkSource>()> bookmarkSources;
     // Tells the user how an import went; by default a message box.
     std::function<void(const std::string& text)> notice;
+    // Asks a yes/no question (true: yes); by default a modal message box.
+    std::function<bool(const std::string& text)> confirm;
 };
 
 class FavoritesFolder {
   public:
+    static constexpr const char* kDeleteFavoriteText =
+        "<c #666666>您确定要删除该网页？<n>删除后将不可恢复</c>";
+
     // Throws UI::LayoutError when the window has no "accountFolderWebPageList".
     FavoritesFolder(UI::WindowImplBase& window, std::filesystem::path folder,
                     std::filesystem::path iconFolder, FavoritesActions actions);
@@ -65,6 +72,10 @@ class FavoritesFolder {
 
     void ToggleGroup(int tag);
     bool OpenFavorite(int tag);
+    // Deletes the shortcut of favorite `tag` when the user agrees; true when deleted.
+    bool DeleteFavorite(int tag);
+    // Shows only the rows matching `text` (empty: every row).
+    void SetFilter(const std::string& text);
 
     const std::filesystem::path& Folder() const { return folder_; }
     const std::vector<Accounts::AccountEntry>& Entries() const { return entries_; }
@@ -72,6 +83,11 @@ class FavoritesFolder {
 
   private:
     void UpdateVisibility();
+    const Accounts::AccountEntry* Find(int tag) const;
+    bool Matches(const Accounts::AccountEntry& entry) const;
+    // Runs `action` from the main loop, after the notification being handled is
+    // over (the action rebuilds the rows, the sender's among them).
+    void Defer(std::function<void()> action);
 
     UI::WindowImplBase& window_;
     std::filesystem::path folder_;
@@ -80,9 +96,12 @@ class FavoritesFolder {
     AccountElementBuilder builder_;
     UI::List* list_;
     std::vector<Accounts::AccountEntry> entries_;
+    std::vector<std::filesystem::path> paths_;  // each entry's file or folder
+    std::string filter_;                        // case-folded
     std::unordered_map<int, CFolderElement*> rows_;
     std::set<std::string> collapsed_;  // titles of collapsed groups
     std::vector<int> subscriptions_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Lumoba::Frame

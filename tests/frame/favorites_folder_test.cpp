@@ -35,6 +35,7 @@ class FavoritesFolderTest : public ::testing::Test {
         ASSERT_FALSE(root.empty());
         root_ = root;
         gtk_init(nullptr, nullptr);
+        Platform::AttachThreadToMainContext();
         UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
     }
 
@@ -60,6 +61,10 @@ class FavoritesFolderTest : public ::testing::Test {
         };
         actions.bookmarkSources = [this] { return sources_; };
         actions.notice = [this](const std::string& text) { notices_.push_back(text); };
+        actions.confirm = [this](const std::string& text) {
+            asked_.push_back(text);
+            return answer_;
+        };
         folder_->Install({}, std::move(actions));
     }
     void TearDown() override {
@@ -108,7 +113,8 @@ class FavoritesFolderTest : public ::testing::Test {
     std::unique_ptr<AccountFolder> folder_;
     std::optional<Dialog::FavoriteChoice> choice_;
     std::vector<Accounts::BookmarkSource> sources_;
-    std::vector<std::string> opened_, prompted_, groups_, notices_;
+    std::vector<std::string> opened_, prompted_, groups_, notices_, asked_;
+    bool answer_ = true;
 };
 
 using Titles = std::vector<std::string>;
@@ -129,6 +135,47 @@ TEST_F(FavoritesFolderTest, RowsShowTheFolderGroupsCollapseAndFavoritesOpen) {
     frame_->SendNotify(Favorites().Element(TagOf("Farm")), UI::NotifyType::kItemActivate);
     frame_->SendNotify(games, UI::NotifyType::kItemActivate);  // a group opens nothing
     EXPECT_EQ(opened_, (Titles{"https://farm.example/"}));
+}
+
+TEST_F(FavoritesFolderTest, TheSearchBoxFiltersTheFavoritesToo) {
+    Install();
+    auto* games = Favorites().Element(TagOf("Games"));
+    frame_->SendNotify(games, UI::NotifyType::kItemClick);  // collapsed
+    auto* search = frame_->FindControl("accountFolderSearchEdit");
+    ASSERT_NE(search, nullptr);
+    const std::pair<const char*, Titles> cases[] = {
+        {"FARM", {"Games", "Farm"}},                   // found inside a collapsed group
+        {" start.example ", {"未分组网页", "Start"}},  // by address, blanks ignored
+        {"games", {"Games", "Dragon", "Farm"}},        // a group shows all it holds
+        {"nothing like it", {}},
+        {"", {"未分组网页", "Start", "Games"}},  // collapsed again
+    };
+    for (const auto& [text, shown] : cases) {
+        search->SetText(text);
+        frame_->SendNotify(search, UI::NotifyType::kTextChanged);
+        EXPECT_EQ(Shown(), shown) << text;
+    }
+}
+
+TEST_F(FavoritesFolderTest, DeletingAFavoriteAsksThenRemovesItsFile) {
+    Install();
+    auto clickDelete = [&](const std::string& title) {
+        UI::Control* button =
+            UI::WindowImplBase::FindSubControl(Favorites().Element(TagOf(title)), "deleteItem");
+        ASSERT_NE(button, nullptr);
+        frame_->SendNotify(button, UI::NotifyType::kClick);
+        Testing::RunFor(50);
+    };
+    answer_ = false;
+    clickDelete("Dragon");
+    EXPECT_EQ(asked_, (Titles{FavoritesFolder::kDeleteFavoriteText}));
+    EXPECT_TRUE(fs::exists(Folder() / "Games" / "Dragon.url"));
+    answer_ = true;
+    clickDelete("Dragon");
+    EXPECT_FALSE(fs::exists(Folder() / "Games" / "Dragon.url"));
+    EXPECT_EQ(Shown(), (Titles{"未分组网页", "Start", "Games", "Farm"}));
+    EXPECT_FALSE(Favorites().DeleteFavorite(TagOf("Games")));  // groups are not deleted here
+    EXPECT_TRUE(fs::exists(Folder() / "Games"));
 }
 
 TEST_F(FavoritesFolderTest, TheImportButtonAddsEachSourceAsAGroup) {
@@ -186,6 +233,35 @@ TEST_F(FavoritesFolderTest, NothingIsWrittenWhenCancelledOrTheRequestIsBad) {
     EXPECT_EQ(SendAddFavourite("http://far.example/", "Far"), 1);
     EXPECT_TRUE(fs::exists(Folder() / "Far.url"));
     EXPECT_EQ(Favorites().Entries().size(), before + 1);
+}
+
+TEST_F(FavoritesFolderTest, CtrlDAsksTheCurrentTabWithoutWaitingOnIt) {
+    Install();
+    // The current tab's window answers the add-favourite command as a tab does:
+    // it sends its page's record to the main window.
+    std::vector<Platform::LRESULT> answers;
+    const Platform::HWND tab =
+        Platform::CreateMessageWindow([&](Platform::HWND, Platform::UINT msg, Platform::WPARAM w,
+                                          Platform::LPARAM) -> Platform::LRESULT {
+            if (msg != Protocol::WM_LUMOBA_WEB_COMMAND || w != Protocol::kWebCommandAddFavourite)
+                return 0;
+            const auto record =
+                App::Core_ClientCall::MakeFavouriteRecord("http://ctrl-d.example/", "Ctrl D");
+            answers.push_back(Platform::SendCopyData(frame_->GetHwnd(), Protocol::CD_ADD_FAVOURITE,
+                                                     0, record.data(), record.size()));
+            return 0;
+        });
+    frame_->Hooks().currentTabWindow = [tab] { return tab; };
+    choice_ = Dialog::FavoriteChoice{"Ctrl D", 0};
+
+    EXPECT_EQ(frame_->HandleKeyCommand('D', Protocol::kKeyAddFavourite), 0);
+    EXPECT_TRUE(prompted_.empty());  // the key's sender is not kept waiting on the prompt
+    EXPECT_TRUE(Testing::RunUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers, (std::vector<Platform::LRESULT>{1}));
+    EXPECT_EQ(prompted_, (Titles{"Ctrl D http://ctrl-d.example/"}));
+    EXPECT_TRUE(fs::exists(Folder() / "Ctrl D.url"));
+    frame_->Hooks().currentTabWindow = nullptr;
+    Platform::DestroyMessageWindow(tab);
 }
 
 }  // namespace
