@@ -153,6 +153,10 @@ void FavoritesFolder::Rebuild() {
         row->UpdateData(
             entry.record,
             group ? std::string() : SiteIconFile(iconFolder_, StringMember(entry.record, "url")));
+        // Groups are the folders on disk: they are changed there, not in the list.
+        if (group)
+            if (auto* tool = UI::WindowImplBase::FindSubControl(row.get(), "tool"))
+                tool->SetVisible(false);
         CFolderElement* element = row.get();
         if (list_->Add(std::move(row))) rows_[entry.tag] = element;
     }
@@ -284,6 +288,7 @@ bool FavoritesFolder::AddFavourite(const std::string& url, const std::string& ti
     for (const auto& g : groups) titles.push_back(g.title);
 
     std::optional<Dialog::FavoriteChoice> choice;
+    g_debug("favorites: asking where to keep %s", url.c_str());
     if (actions_.prompt) {
         choice = actions_.prompt(title, url, titles);
     } else {

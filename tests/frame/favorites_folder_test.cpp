@@ -125,6 +125,7 @@ TEST_F(FavoritesFolderTest, RowsShowTheFolderGroupsCollapseAndFavoritesOpen) {
     auto* games = Favorites().Element(TagOf("Games"));
     ASSERT_NE(games, nullptr);
     EXPECT_EQ(games->GetClass(), "FavoritesGroupElement");
+    EXPECT_FALSE(UI::WindowImplBase::FindSubControl(games, "tool")->IsOwnVisible());
 
     frame_->SendNotify(games, UI::NotifyType::kItemClick);
     EXPECT_EQ(Shown(), (Titles{"未分组网页", "Start", "Games"}));
