@@ -282,6 +282,12 @@ bool FavoritesFolder::AddFavourite(const std::string& url, const std::string& ti
         g_message("favorites: %s is not a web page; not added", url.c_str());
         return false;
     }
+    // One prompt at a time: a second request while the user answers the first
+    // (the shortcut pressed twice) is refused.
+    if (prompting_) {
+        g_message("favorites: %s not added, another page is being added", url.c_str());
+        return false;
+    }
     const std::vector<Accounts::FavoritesGroupFolder> groups =
         Accounts::FavoritesGroupFolders(folder_);
     std::vector<std::string> titles;
@@ -289,15 +295,22 @@ bool FavoritesFolder::AddFavourite(const std::string& url, const std::string& ti
 
     std::optional<Dialog::FavoriteChoice> choice;
     g_debug("favorites: asking where to keep %s", url.c_str());
-    if (actions_.prompt) {
-        choice = actions_.prompt(title, url, titles);
-    } else {
-        try {
-            Dialog::CAddFavorite dlg(window_.GetGtkWindow(), title, url, titles);
-            dlg.CenterWindow();
-            if (dlg.ShowModal() == Dialog::CAddFavorite::kConfirmed) choice = dlg.Result();
-        } catch (const UI::LayoutError& e) {
-            g_warning("favorites: the add prompt: %s", e.what());
+    {
+        struct Prompting {
+            bool& flag;
+            explicit Prompting(bool& f) : flag(f) { flag = true; }
+            ~Prompting() { flag = false; }
+        } prompting(prompting_);
+        if (actions_.prompt) {
+            choice = actions_.prompt(title, url, titles);
+        } else {
+            try {
+                Dialog::CAddFavorite dlg(window_.GetGtkWindow(), title, url, titles);
+                dlg.CenterWindow();
+                if (dlg.ShowModal() == Dialog::CAddFavorite::kConfirmed) choice = dlg.Result();
+            } catch (const UI::LayoutError& e) {
+                g_warning("favorites: the add prompt: %s", e.what());
+            }
         }
     }
     if (!choice) return false;

@@ -98,6 +98,7 @@ class FavoritesFolder {
     std::vector<Accounts::AccountEntry> entries_;
     std::vector<std::filesystem::path> paths_;  // each entry's file or folder
     std::string filter_;                        // case-folded
+    bool prompting_ = false;                    // the add prompt is open
     std::unordered_map<int, CFolderElement*> rows_;
     std::set<std::string> collapsed_;  // titles of collapsed groups
     std::vector<int> subscriptions_;

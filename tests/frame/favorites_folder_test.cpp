@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accounts/internet_shortcut.h"
@@ -57,6 +59,7 @@ class FavoritesFolderTest : public ::testing::Test {
                 const std::vector<std::string>& groups) -> std::optional<Dialog::FavoriteChoice> {
             prompted_.push_back(title + " " + url);
             groups_ = groups;
+            if (auto nested = std::exchange(nestedRequest_, nullptr)) nested();
             return choice_;
         };
         actions.bookmarkSources = [this] { return sources_; };
@@ -115,6 +118,7 @@ class FavoritesFolderTest : public ::testing::Test {
     std::vector<Accounts::BookmarkSource> sources_;
     std::vector<std::string> opened_, prompted_, groups_, notices_, asked_;
     bool answer_ = true;
+    std::function<void()> nestedRequest_;  // run from inside the next prompt
 };
 
 using Titles = std::vector<std::string>;
@@ -229,11 +233,26 @@ TEST_F(FavoritesFolderTest, NothingIsWrittenWhenCancelledOrTheRequestIsBad) {
     EXPECT_EQ(SendRecord(std::string(5000, 'h')), 0);
     EXPECT_EQ(prompted_.size(), 1u);  // bad requests never reach the user
 
+    // A request while the prompt is open is refused; the first goes on.
+    choice_ = Dialog::FavoriteChoice{"First", 0};
+    std::vector<Platform::LRESULT> nested;
+    Platform::LRESULT first = -1;
+    {
+        const auto outer = prompted_.size();
+        nestedRequest_ = [&] { nested.push_back(SendAddFavourite("http://second.example/", "2")); };
+        first = SendAddFavourite("http://first.example/", "1");
+        nestedRequest_ = nullptr;
+        EXPECT_EQ(prompted_.size(), outer + 1);
+    }
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(nested, (std::vector<Platform::LRESULT>{0}));
+    EXPECT_TRUE(fs::exists(Folder() / "First.url"));
+
     // A group chosen out of range lands in the first group.
     choice_ = Dialog::FavoriteChoice{"Far", 42};
     EXPECT_EQ(SendAddFavourite("http://far.example/", "Far"), 1);
     EXPECT_TRUE(fs::exists(Folder() / "Far.url"));
-    EXPECT_EQ(Favorites().Entries().size(), before + 1);
+    EXPECT_EQ(Favorites().Entries().size(), before + 2);
 }
 
 TEST_F(FavoritesFolderTest, CtrlDAsksTheCurrentTabWithoutWaitingOnIt) {
