@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "accounts/favorites_list.h"
 #include "frame/core_main_frame.h"
 #include "frame/main_frame.h"
 #include "platform/payload_text.h"
@@ -26,6 +27,7 @@ AccountFolder::AccountFolder(CMainFrame& frame, std::filesystem::path file)
 
 AccountFolder::~AccountFolder() {
     model_.SetView(nullptr);
+    favorites_.reset();
     panel_.reset();
     if (!installed_) return;
     frame_.Hooks().accountsSignedOut = nullptr;
@@ -50,7 +52,7 @@ bool OpenAccountTab(const Json::Value& record) {
 
 }  // namespace
 
-void AccountFolder::Install(AccountPanelActions actions) {
+void AccountFolder::Install(AccountPanelActions actions, FavoritesActions favoritesActions) {
     if (frame_.IsCreated()) {
         if (!actions.openAccount) actions.openAccount = OpenAccountTab;
         if (!actions.showLogin)
@@ -62,12 +64,26 @@ void AccountFolder::Install(AccountPanelActions actions) {
                                                       model_.File().parent_path() / "icon",
                                                       std::move(actions));
         model_.SetView(panel_.get());
+        if (!favoritesActions.openAddress)
+            favoritesActions.openAddress = [this](const std::string& url) {
+                if (frame_.Hooks().openAddress) frame_.Hooks().openAddress(url, -1);
+            };
+        const std::filesystem::path data = model_.File().parent_path();
+        favorites_ =
+            std::make_unique<FavoritesFolder>(frame_, data / Accounts::kFavoritesFolderName,
+                                              data / "icon", std::move(favoritesActions));
+        favorites_->Rebuild();
     }
     model_.LoadAccountList();
     messages_.push_back(frame_.Messages().OnPageCommand(
         P::CD_ACCOUNT_CHANGE, [this](std::uint64_t dwData, std::string_view payload) {
             model_.Apply(dwData, Platform::PayloadText(payload));
             return Platform::LRESULT{0};
+        }));
+    // The sender waits for the answer: 1 when the favourite was written.
+    messages_.push_back(frame_.Messages().OnPageCommand(
+        P::CD_ADD_FAVOURITE, [this](std::uint64_t, std::string_view payload) {
+            return favorites_ ? favorites_->OnAddFavouriteRecord(payload) : Platform::LRESULT{0};
         }));
     frame_.Replies().RegisterHandler(Service::kAccountGet,
                                      [this](std::int32_t, const Json::Value& reply) {

@@ -5,7 +5,9 @@
 // by the replies to saves, and sending every change through the frame's router
 // client (which drops them while nobody is signed in, so they stay local). The
 // panel of the main window (account_folder_panel.h) shows the model; its rows
-// find a site's icon in the "icon" folder beside the local copy.
+// find a site's icon in the "icon" folder beside the local copy. The panel's
+// favorites page (favorites_folder.h) shows the "favorites" folder beside it and
+// takes the pages added to the favourites (copy-data 1026).
 //
 //   AccountFolder folder(frame, dataFolder / "accounts.xml");
 //   folder.Install();
@@ -14,6 +16,7 @@
 
 #include "accounts/account_model.h"
 #include "frame/account_folder_panel.h"
+#include "frame/favorites_folder.h"
 #include "frame/message_receiver.h"
 
 namespace Lumoba::Frame {
@@ -30,17 +33,21 @@ class AccountFolder {
     // Makes the panel (when the frame's window exists), loads the local copy,
     // registers copy-data 1033 and the replies of "account.get" and the saves, and
     // the frame's sign-out hook for the accounts. `actions` replaces the panel's
-    // defaults where set (tests answer its questions this way).
-    void Install(AccountPanelActions actions = {});
+    // defaults where set (tests answer its questions this way); so does
+    // `favoritesActions` for the favorites page.
+    void Install(AccountPanelActions actions = {}, FavoritesActions favoritesActions = {});
 
     Accounts::AccountModel& Model() { return model_; }
     // The panel, or nullptr before Install or without a window.
     AccountFolderPanel* Panel() { return panel_.get(); }
+    // The favorites page, or nullptr before Install or without a window.
+    FavoritesFolder* Favorites() { return favorites_.get(); }
 
   private:
     CMainFrame& frame_;
     Accounts::AccountModel model_;
     std::unique_ptr<AccountFolderPanel> panel_;
+    std::unique_ptr<FavoritesFolder> favorites_;
     bool installed_ = false;
     MessageRegistrations messages_;
 };

@@ -15,8 +15,8 @@
 #include "frame/message_receiver.h"
 #include "frame/settings_page_handler.h"
 #include "frame/tab_sender_rule.h"
-#include "frame/x11_boss_key.h"
 #include "frame/tab_sends.h"
+#include "frame/x11_boss_key.h"
 #include "platform/message_table.h"
 #include "platform/payload_text.h"
 #include "platform/protocol.h"
@@ -307,9 +307,12 @@ LRESULT CMainFrame::HandleKeyCommand(WPARAM keyCode, LPARAM command) {
             FocusAddressBar();
             return 0;
         case P::kKeyAddFavourite:
-            // The current tab adds its page to the favourites.
+            // The current tab adds its page to the favourites: it asks this window
+            // (copy-data 1026), whose prompt waits for the user, so the request is
+            // posted instead of sent and waited on.
+            Platform::ReplyMessage(0);
             if (HWND web = hooks_.currentTabWindow ? hooks_.currentTabWindow() : 0)
-                SendToTab(web, P::WM_LUMOBA_WEB_COMMAND, P::kWebCommandAddFavourite, 0);
+                Platform::PostMessage(web, P::WM_LUMOBA_WEB_COMMAND, P::kWebCommandAddFavourite, 0);
             return 0;
         case P::kKeyShowAccounts:
             Platform::ReplyMessage(0);

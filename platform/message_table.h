@@ -96,7 +96,7 @@ inline constexpr MessageDecl kPageCommands[] = {
     {CD_LOADING_STARTED,    "loading started",     TabProcess,  "none",                               FirstZero, 0},
     {CD_LOADING_FINISHED,   "loading finished",    TabProcess,  "none",                               FirstZero, 0},
     {CD_LOGIN_FORM_FOUND,   "login form found",    TabProcess,  "LoginInfo record",                   FirstZero, 0},
-    {CD_ADD_FAVOURITE,      "add favourite",       TabProcess,  "4096-byte record; dwData 0",         Result,    0},
+    {CD_ADD_FAVOURITE,      "add favourite",       TabProcess,  "4096-byte record; dwData 0; reply 1 written", Result, 0},
     {CD_CALL_SELF,          "callSelf",            PageBridge,  "JSON {\"site\"} or {\"func\",\"params\"}", FirstZero, 0},
     {CD_LOCAL_DB_SYNC,      "local database",      PageBridge,  "JSON request",                       FirstZero, 0},
     {CD_SERVICE_REPLY,      "service reply",       MainProcess, "reply text; dwData request id",      FirstZero, 0},

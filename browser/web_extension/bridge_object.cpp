@@ -29,8 +29,9 @@ constexpr std::string_view kFirstRunValue = "IsFirst";
 // best answer the page can get.
 std::string ReadSettings(Platform::HWND frame) {
     if (Platform::SendMessage(frame, P::WM_LUMOBA_FLUSH_SETTINGS, 0, 0) != 1)
-        g_message("settings file not written by the main window; the page gets the last "
-                  "written settings");
+        g_message(
+            "settings file not written by the main window; the page gets the last "
+            "written settings");
     return Utils::ReadSettingsForPage(Platform::ProgramDataFolder() / "settings.xml",
                                       Utils::g_settingsTable);
 }
@@ -101,7 +102,9 @@ InvokeResult BridgeObject::Invoke(DISPID dispid, std::span<const std::string> ar
             result.value = TakeFirstRunFlag();
             break;
         case BridgeAction::AddFavorite:
-            client.AddFavorite(arguments[0], arguments[1]);
+            // The main window answers 1 once the user confirmed and the favourite
+            // was written.
+            result.value = client.AddFavorite(arguments[0], arguments[1]) == 1;
             break;
     }
     return result;

@@ -23,7 +23,8 @@ struct InvokeResult {
         Refused,         // an argument over kMaxBridgeArgumentBytes
     };
     Status status = Status::NotImplemented;
-    // Nothing for calls without a result; text for "initSet"; a flag for "callRegister".
+    // Nothing for calls without a result; text for "initSet"; a flag for "callRegister"
+    // and "addFavorite".
     std::variant<std::monostate, std::string, bool> value;
 };
 

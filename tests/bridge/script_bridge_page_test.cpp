@@ -123,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         MethodCase{"callTab('a\\u0000b')", WM_COPYDATA, P::CD_CALL_TAB, std::string("a\0b", 3)},
         MethodCase{"callTab('')", WM_COPYDATA, P::CD_CALL_TAB, ""}));
 
-TEST_F(ExternalCallPageTest, AddFavoriteSendsTheUrlAndTitleRecord) {
-    EXPECT_EQ(web_->Run("window.external.addFavorite('http://g.example/', '我的游戏'); return 1;"),
-              "1");
+TEST_F(ExternalCallPageTest, AddFavoriteSendsTheUrlAndTitleRecordAndTellsWhetherItWasAdded) {
+    // The frame answers 1 only when the favourite was written.
+    EXPECT_EQ(web_->Run("return window.external.addFavorite('http://g.example/', '我的游戏');"),
+              "true");
     ASSERT_EQ(frame_->received.size(), 1u);
     const ReceivedMessage& m = frame_->received[0];
     EXPECT_EQ(m.msg, WM_COPYDATA);
@@ -133,6 +134,10 @@ TEST_F(ExternalCallPageTest, AddFavoriteSendsTheUrlAndTitleRecord) {
     ASSERT_EQ(m.payload.size(), P::kFavouriteRecordBytes);
     EXPECT_STREQ(m.payload.c_str(), "http://g.example/");
     EXPECT_STREQ(m.payload.c_str() + 2048, "我的游戏");
+
+    frame_->answer = 0;
+    EXPECT_EQ(web_->Run("return window.external.addFavorite('http://g.example/', 'x');"), "false");
+    frame_->answer = 1;
 }
 
 TEST_F(ExternalCallPageTest, LoneSurrogatesArriveAsReplacementCharacters) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialogs/account_change_request.h"
+#include "dialogs/c_add_favorite.h"
 #include "dialogs/c_add_group.h"
 #include "dialogs/c_edit_account.h"
 #include "dialogs/c_move_account.h"
@@ -16,6 +17,7 @@
 #include "platform/protocol.h"
 #include "tests/support/main_loop_wait.h"
 #include "tests/support/visible_window.h"
+#include "ui/combo.h"
 #include "ui/list.h"
 
 using namespace Lumoba;
@@ -173,6 +175,55 @@ TEST(AccountChangeCodeTest, TagAboveTheOperation) {
     EXPECT_EQ(Dialog::AccountChangeCode(5, 0), 5u);
     EXPECT_EQ(Dialog::AccountChangeCode(11, 300), (300u << 8) | 11u);
     EXPECT_FALSE(Dialog::SendAccountChange(0, 5, 0, Json::Value(Json::objectValue)));
+}
+
+}  // namespace
+
+namespace {
+
+// The add-to-favourites prompt: it starts with the page's title and the first
+// group, and closes with the choice only for a name that is not blank.
+TEST(AddFavoritePrompt, ConfirmsANameAndAGroup) {
+    gtk_init(nullptr, nullptr);
+    UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
+    struct Case {
+        const char* label;
+        const char* name;  // nullptr: left as it starts
+        int group;
+        const char* actor;
+        int code;
+        const char* chosenName;
+        int chosenGroup;
+    };
+    const Case cases[] = {
+        {"ok as it starts", nullptr, -1, "okBtn", 1, "我的游戏", 0},
+        {"enter with a group", "Dragon", 1, "fav_name", 1, "Dragon", 1},
+        {"blank name", "   ", -1, "okBtn", 7, "", 0},
+        {"cancel", "x", -1, "cancelBtn", 2, "", 0},
+        {"close", "x", -1, "closeBtn", 2, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Dialog::CAddFavorite dlg(nullptr, "我的游戏", "http://g.example/", {"未分组网页", "Games"});
+        Testing::WhenShown("AddFavorite", [&](UI::WindowImplBase& w) {
+            EXPECT_EQ(w.RequireControl("fav_url").GetText(), "http://g.example/");
+            auto& combo = w.RequireControl<UI::Combo>("fav_group");
+            EXPECT_EQ(combo.GetCount(), 2);
+            EXPECT_EQ(combo.GetCurSel(), 0);
+            if (c.name) w.RequireControl("fav_name").SetText(c.name);
+            if (c.group >= 0) combo.SelectItem(c.group);
+            UI::Control& actor = w.RequireControl(c.actor);
+            if (std::string(c.actor).find("Btn") != std::string::npos)
+                actor.Activate();
+            else
+                w.SendNotify(&actor, UI::NotifyType::kReturn);
+            if (c.code == 7) w.Close(7);  // a refused confirmation leaves it open
+        });
+        dlg.CenterWindow();
+        EXPECT_EQ(dlg.ShowModal(), c.code);
+        EXPECT_EQ(dlg.Result().name, c.chosenName);
+        EXPECT_EQ(dlg.Result().group, c.chosenGroup);
+    }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ RecordingFrame::RecordingFrame() {
             }
             if (msg == Protocol::WM_LUMOBA_FLUSH_SETTINGS && onFlush) onFlush();
             received.push_back(std::move(m));
-            return Platform::LRESULT{1};
+            return answer;
         });
 }
 

@@ -25,6 +25,8 @@ class RecordingFrame {
     std::vector<ReceivedMessage> received;
     // Called for WM_LUMOBA_FLUSH_SETTINGS before it is answered.
     std::function<void()> onFlush;
+    // The answer to every message.
+    Platform::LRESULT answer = 1;
 
   private:
     Platform::HWND hwnd_ = 0;
