@@ -4,7 +4,7 @@
 // - bin/Chorus types its text into the focused page three times, a second apart;
 // - a mouse recording made with xdotool replays twice, with a pause, into the
 //   same clicks at the same places in the same order, and a stop during a
-//   playback ends it at once;
+//   playback ends it at once; the same through the recorder window's keys;
 // - 清理内存 asks first (Cancel does nothing), then the notice says what was
 //   released, and the tab processes' summed PSS does not grow.
 #include <gtest/gtest.h>
@@ -67,6 +67,12 @@ constexpr const char* kClickPage =
 // the restored, centred window.
 constexpr int kCleanMemoryX = 978;
 constexpr int kPromptOkX = 678, kPromptCancelX = 772, kPromptY = 467;
+// The 鼠标录制 item, and the recorder window centred over the main window: its
+// title bar (where the pointer rests for its keys) and the 次数 and 间隔 fields.
+constexpr int kMouseRecordX = 1010;
+constexpr const char* kRecorderTitle = "640 310";
+constexpr const char* kPassesField = "546 438";
+constexpr const char* kPauseField = "676 438";
 
 class PlayToolsTest : public ::testing::Test {
   protected:
@@ -276,6 +282,41 @@ TEST_F(PlayToolsTest, RecordedClicksReplayTwiceAtTheSamePlacesAndAStopEndsPlayba
     std::printf("mouse playback: %.2f ms from the stop to the player's end\n",
                 static_cast<double>(took.count()) / 1000.0);
     EXPECT_LT(took, 250ms);
+}
+
+// The same through the recorder window of the program: Shift+R and Shift+S record
+// into a script, 次数 2 and 间隔 1 set the passes, Shift+P replays them.
+TEST_F(PlayToolsTest, TheRecorderWindowRecordsAndReplaysClicksOnThePage) {
+    auto box = StartBox();
+    ASSERT_NO_FATAL_FAILURE(OpenPage(*box, "clicks.html", "clicks n=0 end"));
+    ASSERT_NO_FATAL_FAILURE(FocusFollowsPointer());
+    Click(kMouseRecordX, kToolbarY);
+    std::this_thread::sleep_for(1s);
+    ReplaceText(kPassesField, "2");
+    ReplaceText(kPauseField, "1");
+    Xdo("mousemove " + std::string(kRecorderTitle) + " sleep 0.3 key shift+r");
+    std::this_thread::sleep_for(500ms);
+    Xdo("mousemove 200 250 sleep 0.2 click 1 sleep 0.3 mousemove 300 600 sleep 0.2 click 1 "
+        "sleep 0.3 mousemove 900 650 sleep 0.2 click 1 sleep 0.3 mousemove " +
+        std::string(kRecorderTitle) + " sleep 0.3 key shift+s");
+    const std::string recorded = WaitTitleWhere(
+        *box, [](const std::string& t) { return Clicks(t).size() == 3; }, 5s);
+    const auto original = Clicks(recorded);
+    ASSERT_EQ(original.size(), 3u) << recorded;
+    Screenshot("recorder_window.png");
+    std::this_thread::sleep_for(500ms);
+
+    Xdo("key shift+p");
+    const std::string replayed = WaitTitleWhere(
+        *box, [](const std::string& t) { return Clicks(t).size() >= 9; }, 20s);
+    const auto all = Clicks(replayed);
+    ASSERT_EQ(all.size(), 9u) << replayed;
+    for (int pass = 1; pass <= 2; ++pass)
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(all[pass * 3 + i].at, original[i].at) << "pass " << pass << " click " << i;
+    EXPECT_GE(all[6].ms - all[5].ms, 900) << replayed;
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(Clicks(LastTitle(*box)).size(), 9u) << "a third pass";
 }
 
 // ---- clean memory ----------------------------------------------------------------
