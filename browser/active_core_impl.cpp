@@ -22,6 +22,7 @@
 #include "browser/wb_down_load_manager.h"
 #include "browser/wb_event_dispatch.h"
 #include "browser/web_input_translator.h"
+#include "browser/web_memory.h"
 #include "platform/message_bus.h"
 #include "platform/message_table.h"
 #include "platform/protocol.h"
@@ -480,6 +481,14 @@ LRESULT _New_ActiveCoreImpl::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         case P::WM_LUMOBA_WEB_MUTE:
             if (view_) webkit_web_view_set_is_muted(view_, lParam != 0);
             return 1;
+        case P::WM_LUMOBA_WEB_CLEAR_CACHE:
+            ReplyMessage(0);
+            if (view_) ClearWebCache(webkit_web_view_get_context(view_));
+            return 0;
+        case P::WM_LUMOBA_WEB_RELEASE_MEMORY:
+            ReplyMessage(0);
+            if (view_) ReleaseWebMemory(webkit_web_view_get_context(view_));
+            return 0;
         case P::WM_LUMOBA_WEB_GUIDE:
             ReplyMessage(0);
             CallPageFunction(view_, "guide", g_variant_new_boolean(wParam != 0));

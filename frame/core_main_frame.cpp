@@ -78,6 +78,7 @@ void Core_MainFrame::ClearHooks() {
     hooks.currentTabWindow = nullptr;
     hooks.senderSpeaksForTab = nullptr;
     hooks.setTabsMuted = nullptr;
+    hooks.postToTabs = nullptr;
 }
 
 Core_MainFrame* Core_MainFrame::Instance() { return g_tabs; }
@@ -109,6 +110,9 @@ void Core_MainFrame::Install() {
         return false;
     };
     hooks.setTabsMuted = [this](bool muted) { SetTabsMuted(muted); };
+    hooks.postToTabs = [this](UINT message) {
+        ForEachTabWindow([message](int, HWND web) { Platform::PostMessage(web, message, 0, 0); });
+    };
     frame_.SetShortcutAction(ToolbarShortcut::OpenSmallAccount, [this] { OpenSmallAccount(); });
     frame_.SetShortcutAction(ToolbarShortcut::TabLock, [this] { ToggleTabLock(-1); });
     frame_.SetShortcutAction(ToolbarShortcut::BeginnerGuide, [this] { BeginnerGuide(); });

@@ -19,6 +19,7 @@
 #include "frame/c_avatar_label.h"
 #include "frame/c_login_avatar.h"
 #include "frame/c_my_appden_btn.h"
+#include "frame/cleaning_tools.h"
 #include "frame/frame_reply_ui.h"
 #include "frame/web_active_wnd.h"
 #include "frame/x11_boss_key.h"
@@ -373,6 +374,14 @@ void CMainFrame::BuildShortcutActions() {
         [] { StartBundledTool(Platform::ExecutableFolder(), "Pictor"); });
     set(ToolbarShortcut::MouseRecord,
         [this] { Dialog::CDlgMouseRecord::Open(GetGtkWindow(), Platform::ProgramDataFolder()); });
+    set(ToolbarShortcut::AutoSend, [] { StartBundledTool(Platform::ExecutableFolder(), "Chorus"); });
+    auto postToTabs = [this](UINT message) {
+        if (hooks_.postToTabs) hooks_.postToTabs(message);
+    };
+    set(ToolbarShortcut::ClearCache,
+        [this, postToTabs] { ClearCacheAfterQuestion(GetGtkWindow(), postToTabs); });
+    set(ToolbarShortcut::CleanMemory,
+        [this, postToTabs] { CleanMemoryAfterQuestion(GetGtkWindow(), postToTabs); });
 }
 
 void CMainFrame::SetShortcutAction(ToolbarShortcut which, std::function<void()> action) {

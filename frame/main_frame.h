@@ -74,6 +74,9 @@ struct MainFrameHooks {
     std::function<void(bool fullScreen)> fullScreenChanged;
     // The mute switch changed: mute or unmute every tab page.
     std::function<void(bool muted)> setTabsMuted;
+    // Posts a message without payload to every tab's web window (cache and memory
+    // cleaning).
+    std::function<void(UINT message)> postToTabs;
     // Owner: the sign-in session. The service signed a user in (page command 1045,
     // after the window took the report).
     std::function<void(const LoginReport& login)> signedIn;

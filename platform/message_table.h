@@ -132,6 +132,20 @@ inline constexpr MessageDecl kMessages[] = {
 // clang-format on
 }  // namespace SignInDialogs
 
+// The messages of this program's own that a tab's web window receives from the
+// main window (browser/active_core_impl.cpp takes them).
+namespace TabWindow {
+using enum ReplyRule;
+using enum Sender;
+// clang-format off
+inline constexpr MessageDecl kMessages[] = {
+//   number                        name              from         payload           reply      unowned
+    {WM_LUMOBA_WEB_CLEAR_CACHE,    "clear cache",    MainProcess, "none; posted",   FirstZero, 0},
+    {WM_LUMOBA_WEB_RELEASE_MEMORY, "release memory", MainProcess, "none; posted",   FirstZero, 0},
+};
+// clang-format on
+}  // namespace TabWindow
+
 // The entry of a window message or a copy-data code, or nullptr when the main
 // window does not take it (it is then answered 0).
 constexpr const MessageDecl* FindMainWindowMessage(UINT msg) {

@@ -181,6 +181,12 @@ inline constexpr UINT WM_LUMOBA_GET_NATIVE_WINDOW = 0x7F00;
 inline constexpr UINT WM_LUMOBA_PING = 0x7F01;
 // To a tab's web window: lParam 1 mutes its page's sound, 0 lets it play.
 inline constexpr UINT WM_LUMOBA_WEB_MUTE = 0x7F10;
+// To a tab's web window, posted: clear the web cache of its process (the disk
+// and memory caches; cookies and local storage stay).
+inline constexpr UINT WM_LUMOBA_WEB_CLEAR_CACHE = 0x7F11;
+// To a tab's web window, posted: release memory (script garbage collection, the
+// decoded resources of the memory cache, the allocator's free pages).
+inline constexpr UINT WM_LUMOBA_WEB_RELEASE_MEMORY = 0x7F12;
 
 // The spare browser process: started ahead with this tab id (which no tab uses)
 // and no address, it waits hidden until the main window hands it the next tab.

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dialogs/c_about_dlg.h"
 #include "dialogs/c_status_text_dlg.h"
@@ -85,6 +86,7 @@ class MainFrameTest : public ::testing::Test {
         Frame::MainFrameHooks hooks;
         hooks.onFinal = [this] { finalCalls_++; };
         hooks.setTabsMuted = [this](bool muted) { tabsMuted_ = muted ? 1 : 0; };
+        hooks.postToTabs = [this](Platform::UINT message) { posted_.push_back(message); };
         frame_ = std::make_unique<CMainFrame>(std::move(hooks));
         frame_->Create(nullptr, "LumobaBox");
         // The process-wide small windows (About, status bar, full-screen notice)
@@ -103,6 +105,7 @@ class MainFrameTest : public ::testing::Test {
     std::unique_ptr<CMainFrame> frame_;
     int finalCalls_ = 0;
     int tabsMuted_ = -1;
+    std::vector<Platform::UINT> posted_;
 };
 
 // ---- close rule -------------------------------------------------------------------
@@ -420,7 +423,7 @@ TEST_F(MainFrameTest, ToolbarShortcutsByTooltip) {
     Open();
     frame_->RunToolbarShortcut("不是工具");  // not one of the 17: nothing
     frame_->RunToolbarShortcut("攻略");      // one of them, and it does nothing
-    frame_->RunToolbarShortcut("截图");  // bin/Pictor is not beside the tests: fails quietly
+    frame_->RunToolbarShortcut("截图");      // bin/Pictor is not beside the tests: fails quietly
     RunFor(150);
     EXPECT_EQ(FindVisibleWindow("DeleteAccount"), nullptr);
     EXPECT_FALSE(frame_->IsMuted());
@@ -441,12 +444,49 @@ TEST_F(MainFrameTest, ToolbarShortcutsByTooltip) {
     EXPECT_EQ(mute->GetBkColor(), normal);
 
     // An action whose part is missing says so.
-    frame_->RunToolbarShortcut("清理内存");
+    frame_->RunToolbarShortcut("账号切换");
     auto* notice = FindVisibleWindow("DeleteAccount");
     ASSERT_TRUE(RunUntil([&] { return (notice = FindVisibleWindow("DeleteAccount")) != nullptr; }));
     EXPECT_EQ(notice->FindControl("text")->GetText(), CMainFrame::kNotImplementedText);
     notice->Close(2);
     RunFor(50);
+}
+
+// 清理缓存 and 清理内存 ask first: Cancel does nothing; OK tells every tab and
+// shows the notice (for memory, with what was released).
+TEST_F(MainFrameTest, CleaningToolsAskFirstThenTellEveryTab) {
+    Open();
+    struct Case {
+        const char* tool;
+        const char* answer;
+        std::vector<Platform::UINT> posted;
+        const char* notice;  // a part of the notice's text; nullptr: none shows
+    };
+    const Case cases[] = {
+        {"清理缓存", "cancelBtn", {}, nullptr},
+        {"清理缓存", "okBtn", {Protocol::WM_LUMOBA_WEB_CLEAR_CACHE}, "成功清除缓存"},
+        {"清理内存", "cancelBtn", {}, nullptr},
+        {"清理内存", "okBtn", {Protocol::WM_LUMOBA_WEB_RELEASE_MEMORY}, "成功清理内存，释放了 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.answer);
+        posted_.clear();
+        bool answered = false;
+        ClickWhenShown("DeleteAccount", c.answer, &answered);
+        frame_->RunToolbarShortcut(c.tool);  // returns once the question is answered
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(posted_, c.posted);
+        UI::WindowImplBase* notice = nullptr;
+        const bool shown =
+            RunUntil([&] { return (notice = FindVisibleWindow("DeleteAccount")) != nullptr; },
+                     c.notice ? 6000 : 3000);
+        ASSERT_EQ(shown, c.notice != nullptr);
+        if (!notice) continue;
+        EXPECT_NE(notice->FindControl("text")->GetText().find(c.notice), std::string::npos)
+            << notice->FindControl("text")->GetText();
+        notice->Close(1);
+        RunFor(50);
+    }
 }
 
 TEST_F(MainFrameTest, KeyCommandsAndTabStaysInTheAddressBar) {
