@@ -1,0 +1,22 @@
+#pragma once
+// The MD5 digest of a downloaded package, as the service announces it: 32
+// lower-case hexadecimal digits. The comparison is exact, so a digest announced
+// in upper case never matches.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Lumoba::Updater {
+
+// The digest of the file's bytes; nothing when the file cannot be opened or a read
+// fails before its end.
+std::optional<std::string> FileMd5Hex(const std::filesystem::path& file);
+
+// The digest of `bytes` (the same text form).
+std::string Md5Hex(std::string_view bytes);
+
+// True when the file's digest equals `expected` character for character.
+bool PackageDigestMatches(const std::filesystem::path& file, std::string_view expected);
+
+}  // namespace Lumoba::Updater
