@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/file_digest.h"
 #include "updater/installed_version.h"
 #include "updater/package_archive.h"
-#include "updater/package_digest.h"
 #include "updater/package_download.h"
 #include "updater/update_texts.h"
 
@@ -38,7 +38,7 @@ InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offe
         link.Close();
         return InstallOutcome::DownloadFailed;
     }
-    if (!PackageDigestMatches(package, offer.md5)) {
+    if (!Platform::PackageDigestMatches(package, offer.md5)) {
         std::fprintf(stderr, "update: the package's digest is not %s\n", offer.md5.c_str());
         link.SetStatus(kStatusDigestWrong);
         link.Close();

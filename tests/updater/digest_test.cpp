@@ -2,10 +2,10 @@
 // odd sizes, and the exact (case-sensitive) comparison.
 #include <gtest/gtest.h>
 
+#include "platform/file_digest.h"
 #include "tests/updater/updater_test_support.h"
-#include "updater/package_digest.h"
 
-namespace Lumoba::Updater {
+namespace Lumoba::Platform {
 namespace {
 
 using Testing::PatternBytes;
@@ -57,4 +57,4 @@ TEST(PackageDigest, AMissingOrUnreadableFileHasNoDigest) {
 }
 
 }  // namespace
-}  // namespace Lumoba::Updater
+}  // namespace Lumoba::Platform

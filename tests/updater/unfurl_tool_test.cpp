@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "tests/updater/updater_test_support.h"
-#include "updater/package_digest.h"
 #include "updater/process_wait.h"
 #include "updater/unfurl_command.h"
 

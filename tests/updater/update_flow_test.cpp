@@ -6,14 +6,15 @@
 
 #include <mutex>
 
+#include "platform/file_digest.h"
 #include "tests/updater/updater_test_support.h"
-#include "updater/package_digest.h"
 #include "updater/update_texts.h"
 
 namespace Lumoba::Updater {
 namespace {
 
 namespace fs = std::filesystem;
+using Platform::Md5Hex;
 using Reply = Testing::FixedReplyServer::Reply;
 
 class RecordingLink : public UpdaterWindowLink {

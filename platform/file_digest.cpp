@@ -1,4 +1,4 @@
-#include "updater/package_digest.h"
+#include "platform/file_digest.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-namespace Lumoba::Updater {
+namespace Lumoba::Platform {
 
 namespace {
 
@@ -95,4 +95,4 @@ bool PackageDigestMatches(const std::filesystem::path& file, std::string_view ex
     return actual && !expected.empty() && *actual == expected;
 }
 
-}  // namespace Lumoba::Updater
+}  // namespace Lumoba::Platform

@@ -1,13 +1,13 @@
 #pragma once
-// The MD5 digest of a downloaded package, as the service announces it: 32
-// lower-case hexadecimal digits. The comparison is exact, so a digest announced
-// in upper case never matches.
+// MD5 digests of files and bytes in the text form the service announces for its
+// packages: 32 lower-case hexadecimal digits. The comparison is exact, so a digest
+// written in upper case never matches.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace Lumoba::Updater {
+namespace Lumoba::Platform {
 
 // The digest of the file's bytes; nothing when the file cannot be opened or a read
 // fails before its end.
@@ -19,4 +19,4 @@ std::string Md5Hex(std::string_view bytes);
 // True when the file's digest equals `expected` character for character.
 bool PackageDigestMatches(const std::filesystem::path& file, std::string_view expected);
 
-}  // namespace Lumoba::Updater
+}  // namespace Lumoba::Platform
