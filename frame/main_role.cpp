@@ -27,6 +27,7 @@
 #include "frame/spare_browser.h"
 #include "frame/tab_gear.h"
 #include "frame/tab_sender_rule.h"
+#include "frame/update_notice.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -115,6 +116,8 @@ class HomeFrame {
                                   [this](int tabId) { return tabs_->TabWindow(tabId); }});
         gear_->Install();
         signInDialogs_ = InstallSignInDialogs(*frame_);
+        updateNotice_ = std::make_unique<UpdateNotice>(*frame_);
+        updateNotice_->Install();
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
@@ -151,6 +154,7 @@ class HomeFrame {
     std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
     std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
     InstalledSignInDialogs signInDialogs_;     // goes first
+    std::unique_ptr<UpdateNotice> updateNotice_;  // goes before the frame
 };
 
 gboolean OnTerminate_cb(gpointer frame) {

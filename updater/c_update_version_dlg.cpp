@@ -9,7 +9,7 @@
 #include "platform/protocol.h"
 #include "ui/control.h"
 #include "ui/progress.h"
-#include "updater/installed_version.h"
+#include "stores/installed_version.h"
 #include "updater/update_texts.h"
 
 namespace Lumoba::Updater {
@@ -143,7 +143,7 @@ void CUpdateVersionDlg::OnFinalMessage() {
 }
 
 void CUpdateVersionDlg::StartCheck(std::function<CheckResult()> check) {
-    if (!check) check = [] { return CheckForUpdate(ReadInstalledVersion()); };
+    if (!check) check = [] { return CheckForUpdate(Utils::ReadInstalledVersion()); };
     checkThread_ = std::thread([this, check = std::move(check)] {
         RunVersionCheck(*link_, check,
                         [this](const VersionOffer& offer) { StartInstallation(offer); });

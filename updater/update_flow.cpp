@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/file_digest.h"
-#include "updater/installed_version.h"
+#include "stores/installed_version.h"
 #include "updater/package_archive.h"
 #include "updater/package_download.h"
 #include "updater/update_texts.h"
@@ -61,7 +61,7 @@ InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offe
         if (start.started) {
             link.SetStatus(kStatusStarted);
             const bool written = deps.writeVersion ? deps.writeVersion(offer.version)
-                                                   : WriteInstalledVersion(offer.version);
+                                                   : Utils::WriteInstalledVersion(offer.version);
             if (!written) std::fprintf(stderr, "update: the installed version was not recorded\n");
             SetInstallationStarted();
             outcome = InstallOutcome::Started;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace Lumoba::Updater {
+namespace Lumoba::Utils {
 
 inline constexpr std::string_view kVersionKey = "SOFTWARE\\Lumoba";
 inline constexpr std::string_view kVersionValue = "Version";
@@ -23,4 +23,4 @@ bool WriteInstalledVersion(std::string_view version);
 // Number of UTF-16 units of UTF-8 text (a character beyond the BMP counts 2).
 std::size_t Utf16Units(std::string_view utf8);
 
-}  // namespace Lumoba::Updater
+}  // namespace Lumoba::Utils

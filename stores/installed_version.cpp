@@ -1,8 +1,8 @@
-#include "updater/installed_version.h"
+#include "stores/installed_version.h"
 
 #include "platform/registry.h"
 
-namespace Lumoba::Updater {
+namespace Lumoba::Utils {
 
 std::size_t Utf16Units(std::string_view utf8) {
     std::size_t units = 0;
@@ -26,4 +26,4 @@ bool WriteInstalledVersion(std::string_view version) {
     return key && key->WriteString(kVersionValue, version);
 }
 
-}  // namespace Lumoba::Updater
+}  // namespace Lumoba::Utils
