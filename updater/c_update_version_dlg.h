@@ -45,6 +45,8 @@ class CUpdateVersionDlg : public UI::WindowImplBase {
     void SetInstallDeps(InstallDeps deps) { installDeps_ = std::move(deps); }
 
     const std::string& Folder() const { return folder_; }
+    // The window that takes the progress message (and WM_CLOSE) from the threads.
+    Platform::HWND ProgressWindow() const { return hwnd_; }
     void ShowStatus(const std::string& text);
     // The progress message: received × maximum ÷ total, when not negative.
     void ShowProgress(std::int64_t received, std::int64_t total);
