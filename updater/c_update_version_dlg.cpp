@@ -3,13 +3,14 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "stores/installed_version.h"
 #include "ui/control.h"
 #include "ui/progress.h"
-#include "stores/installed_version.h"
 #include "updater/update_texts.h"
 
 namespace Lumoba::Updater {
@@ -33,6 +34,7 @@ class CUpdateVersionDlg::Link : public UpdaterWindowLink {
     void SetStatus(const std::string& text) override {
         std::lock_guard lock(g_dialogMutex);
         if (!g_dialog) return;
+        std::fprintf(stderr, "LumobaUpdate: %s\n", text.c_str());
         // Widgets belong to the GTK thread: the text is shown from there, if the
         // window is still there then.
         g_main_context_invoke_full(
