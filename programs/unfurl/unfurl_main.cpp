@@ -69,6 +69,7 @@ bool StartProgram(const std::filesystem::path& exe, std::optional<uid_t> user,
         ::setsid();
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) ::dup2(null, 0);
+        ::close_range(3, ~0U, 0);
         if (user) {
             const passwd* pw = ::getpwuid(*user);
             if (!pw || ::initgroups(pw->pw_name, pw->pw_gid) != 0 || ::setgid(pw->pw_gid) != 0 ||
