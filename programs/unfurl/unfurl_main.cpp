@@ -110,13 +110,11 @@ int main(int argc, char** argv) {
     const std::vector<std::string> env =
         user ? EnvironmentOf(request->waitPid) : std::vector<std::string>{};
 
-    // Tell the starter we run, then let go of its pipe.
+    // Tell the starter we run, then let go of its pipe: from here on (and for the
+    // program started at the end) the standard output is the standard error.
     std::fwrite(kUnfurlReadyLine.data(), 1, kUnfurlReadyLine.size(), stdout);
     std::fflush(stdout);
-    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) {
-        ::dup2(null, 1);
-        ::close(null);
-    }
+    ::dup2(2, 1);
 
     if (!WaitForProcessEnd(request->waitPid, kWaitLimit)) {
         std::fprintf(stderr, "Unfurl: process %d still runs after %lld s; nothing was changed\n",

@@ -5,6 +5,7 @@
 // replaces the files and LumobaBox starts again from the folder with the
 // registry's "Version" = B. With a package that does not match its announced
 // digest the update stops with "Md5值错误，退出更新" and version A starts again.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -99,7 +100,8 @@ class UpdateTest : public ::testing::Test {
         auto box = std::make_unique<Process>(
             std::vector<std::string>{(app_ / "LumobaBox").string()}, home_.path() / "box.log",
             std::map<std::string, std::string>{{"LUMOBA_SERVICE_URL", service_->url()},
-                                               {"G_MESSAGES_DEBUG", "all"}});
+                                               {"G_MESSAGES_DEBUG", "all"},
+                                               {"LUMOBA_REPORT_FIRST_FRAME", "1"}});
         EXPECT_TRUE(WaitForText(box->log(), "tab 0 selected", 30s)) << ReadFileText(box->log());
         EXPECT_TRUE(WaitForText(box->log(), "loaded 1", 30s));
         std::this_thread::sleep_for(1s);
@@ -130,7 +132,8 @@ class UpdateTest : public ::testing::Test {
 TEST_F(UpdateTest, OkInstallsVersionBAndStartsItFromTheFolder) {
     auto box = StartAndOpenNotice();
     Screenshot("update_notice.png");
-    const auto started = std::chrono::steady_clock::now();
+    // The programs print their first drawn frame on the monotonic clock.
+    const long long clicked = g_get_monotonic_time();
     Click(kOkX, kOkY);
     // LumobaBox A ends, the updater takes over.
     EXPECT_TRUE(box->Wait(30s).has_value()) << "LumobaBox did not exit";
@@ -143,11 +146,18 @@ TEST_F(UpdateTest, OkInstallsVersionBAndStartsItFromTheFolder) {
     EXPECT_EQ(ReadFileText(app_ / "version.txt"), kVersionB);
     ASSERT_TRUE(WaitFor([&] { return !MainProcesses(app_).empty(); }, 60s))
         << ReadFileText(box->log());
-    EXPECT_TRUE(WaitForText(box->log(), "tab 0 selected", 30s));
-    std::printf("okBtn to the new version's main process: %lld ms\n",
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - started)
-                                           .count()));
+    // The new version's first window: the second "first-frame" line of the log.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string log = ReadFileText(box->log());
+            return log.find("first-frame ", log.find("first-frame ") + 1) != std::string::npos;
+        },
+        30s));
+    const std::string log = ReadFileText(box->log());
+    const auto second = log.find("first-frame ", log.find("first-frame ") + 1);
+    const long long shown = std::stoll(log.substr(second + 12));
+    std::printf("okBtn to the new version's first window: %.0f ms\n",
+                static_cast<double>(shown - clicked) / 1000.0);
     EXPECT_EQ(InstalledVersion(), kVersionB);
     EXPECT_TRUE(fs::exists(app_ / "test.zip"));
     EXPECT_EQ(fs::status(app_ / "LumobaBox").permissions() & fs::perms::owner_exec,
