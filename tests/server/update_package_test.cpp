@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 class UpdatePackage : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/lumoba-package-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "lumoba-package-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
         setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
         fs::create_directories(dir_ / "pkg");

@@ -47,7 +47,7 @@ TEST(PackageArchive, UnsafeArchivesAreRefusedAndNothingIsUnpacked) {
     const Case cases[] = {
         {"climbs out", {"--entry", "LumobaBox=new", "--entry", "../escaped=x"}},
         {"climbs out later", {"--entry", "LumobaBox=new", "--entry", "skin/../../escaped=x"}},
-        {"absolute", {"--entry", "LumobaBox=new", "--entry", "/tmp/lumoba-escaped=x"}},
+        {"absolute", {"--entry", "LumobaBox=new", "--entry", (dir / "escaped").string() + "=x"}},
         {"symbolic link", {"--entry", "LumobaBox=new", "--link", "evil=/etc/passwd"}},
         {"through a link of the target", {"--entry", "LumobaBox=new", "--entry", "linked/keep=x"}},
         {"file over a folder", {"--entry", "LumobaBox/x=new"}},
@@ -63,7 +63,6 @@ TEST(PackageArchive, UnsafeArchivesAreRefusedAndNothingIsUnpacked) {
         EXPECT_EQ(ReadBytes(target / "LumobaBox"), "old program");
         EXPECT_EQ(ReadBytes(dir / "outside" / "keep"), "outside");
         EXPECT_FALSE(fs::exists(dir / "escaped"));
-        EXPECT_FALSE(fs::exists("/tmp/lumoba-escaped"));
         EXPECT_FALSE(fs::exists(target / "evil"));
     }
 }
