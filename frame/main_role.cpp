@@ -154,7 +154,8 @@ class HomeFrame {
     std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
     std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
     InstalledSignInDialogs signInDialogs_;     // goes first
-    std::unique_ptr<UpdateNotice> updateNotice_;  // goes before the frame
+    // The update notice's hooks go before the frame.
+    std::unique_ptr<UpdateNotice> updateNotice_;
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
