@@ -29,6 +29,7 @@
 #include "frame/tab_gear.h"
 #include "frame/tab_sender_rule.h"
 #include "frame/tool_box.h"
+#include "frame/update_notice.h"
 #include "platform/message_bus.h"
 #include "platform/paths.h"
 #include "platform/protocol.h"
@@ -124,6 +125,8 @@ class HomeFrame {
         tools_ = std::make_unique<ToolBox>(*frame_);
         tools_->Install();
         signInDialogs_ = InstallSignInDialogs(*frame_);
+        updateNotice_ = std::make_unique<UpdateNotice>(*frame_);
+        updateNotice_->Install();
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
@@ -162,6 +165,8 @@ class HomeFrame {
     std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
     std::unique_ptr<ToolBox> tools_;           // goes before the frame (its pop-up)
     InstalledSignInDialogs signInDialogs_;     // goes first
+    // The update notice's hooks go before the frame.
+    std::unique_ptr<UpdateNotice> updateNotice_;
 };
 
 gboolean OnTerminate_cb(gpointer frame) {

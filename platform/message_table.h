@@ -146,6 +146,18 @@ inline constexpr MessageDecl kMessages[] = {
 // clang-format on
 }  // namespace TabWindow
 
+// The messages the updater's window receives (LumobaUpdate; updater/ handles them).
+namespace UpdaterWindow {
+using enum ReplyRule;
+using enum Sender;
+// clang-format off
+inline constexpr MessageDecl kMessages[] = {
+//   number                     name               from         payload                                     reply   unowned
+    {WM_LUMOBA_UPDATE_PROGRESS, "update progress", MainProcess, "wParam bytes received, lParam bytes announced", Result, 0},
+};
+// clang-format on
+}  // namespace UpdaterWindow
+
 // The entry of a window message or a copy-data code, or nullptr when the main
 // window does not take it (it is then answered 0).
 constexpr const MessageDecl* FindMainWindowMessage(UINT msg) {

@@ -241,4 +241,9 @@ constexpr int AccountChangeTag(std::uint64_t dwData) {
     return static_cast<int>(static_cast<std::uint32_t>(dwData >> 8));
 }
 
+// ---- Window messages sent to the updater's window ------------------------------
+
+// The package download's progress: wParam bytes received, lParam bytes announced.
+inline constexpr UINT WM_LUMOBA_UPDATE_PROGRESS = 0xBD2;  // 3026
+
 }  // namespace Lumoba::Protocol

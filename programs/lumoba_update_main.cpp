@@ -1,28 +1,55 @@
-// LumobaUpdate: the updater's window. It closes on SIGTERM or SIGINT and when the
-// user closes it.
+// LumobaUpdate: asks the service for a newer version and, when there is one,
+// downloads it beside itself, verifies it and hands it to Unfurl, which replaces
+// the installation once this program has ended. LumobaBox is started again when
+// the window closes, unless an installation was started (Unfurl starts it then).
+// SIGTERM and SIGINT close the window like its cancel button.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <cstdio>
+
+#include "platform/message_bus.h"
+#include "platform/paths.h"
+#include "ui/layout_error.h"
+#include "updater/c_update_version_dlg.h"
 
 namespace {
 
-gboolean Quit_cb(gpointer window) {
-    gtk_widget_destroy(GTK_WIDGET(window));
-    return G_SOURCE_REMOVE;
+gboolean Quit_cb(gpointer dialog) {
+    auto* dlg = static_cast<Lumoba::Updater::CUpdateVersionDlg*>(dialog);
+    if (dlg->IsCreated()) dlg->Close();
+    return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!gtk_init_check(&argc, &argv)) return 1;
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "LumobaUpdate");
-    gtk_window_set_default_size(GTK_WINDOW(window), 420, 240);
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-    g_unix_signal_add(SIGTERM, Quit_cb, window);
-    g_unix_signal_add(SIGINT, Quit_cb, window);
-    gtk_widget_show_all(window);
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "LumobaUpdate: no display\n");
+        return 1;
+    }
+    Lumoba::Platform::AttachThreadToMainContext();
+    const std::string folder = Lumoba::Platform::ExecutableFolder().string() + "/";
+    Lumoba::Updater::CUpdateVersionDlg dialog(folder);
+    try {
+        dialog.Create(nullptr, "LumobaUpdate");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "LumobaUpdate: %s\n", e.what());
+        Lumoba::Updater::StartProgramFrom(folder, Lumoba::Updater::kMainProgramName);
+        return 1;
+    }
+    dialog.CenterWindow();
+    dialog.ShowWindow();
+    g_unix_signal_add(SIGTERM, Quit_cb, &dialog);
+    g_unix_signal_add(SIGINT, Quit_cb, &dialog);
+    try {
+        dialog.StartCheck();
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "LumobaUpdate: cannot start the check thread: %s\n", e.what());
+        return 1;
+    }
     gtk_main();
+    dialog.JoinThreads();
     return 0;
 }

@@ -49,9 +49,9 @@ std::unique_ptr<ReferenceService> ReferenceService::Start(const ServiceConfig& c
         params->setServerName("lumoba-service");
         service->m_threads = std::make_unique<Poco::ThreadPool>(2, kMaxThreads);
         service->m_server = std::make_unique<Poco::Net::HTTPServer>(
-            new ServiceRequestHandlerFactory(*service->m_router, *service->m_store,
-                                             service->m_catalogue, service->m_sessions,
-                                             service->m_signIns, service->m_config.pagesDir),
+            new ServiceRequestHandlerFactory(
+                *service->m_router, *service->m_store, service->m_catalogue, service->m_sessions,
+                service->m_signIns, service->m_config.pagesDir, service->m_upgrade),
             *service->m_threads, socket, params);
         service->m_server->start();
     } catch (const Poco::Exception& e) {

@@ -6,6 +6,7 @@
 
 #include "server/catalogue_request_handler.h"
 #include "server/demo_site_request_handler.h"
+#include "server/package_request_handler.h"
 #include "server/page_request_handler.h"
 #include "server/router_request_handler.h"
 #include "server/search_request_handler.h"
@@ -32,6 +33,8 @@ Poco::Net::HTTPRequestHandler* ServiceRequestHandlerFactory::createRequestHandle
         path == "/games/site/logout") {
         return new DemoSiteRequestHandler(m_sessions);
     }
+    if (!m_upgrade.PackagePath().empty() && path == m_upgrade.PackagePath())
+        return new PackageRequestHandler(m_upgrade.PackageFile());
     if (path == SearchRequestHandler::kHomePath || path == SearchRequestHandler::kQueryPath)
         return new SearchRequestHandler(m_catalogue);
     return new PageRequestHandler(m_pagesDir);

@@ -9,6 +9,7 @@
 #include "server/router.h"
 #include "server/service_sessions.h"
 #include "server/service_store.h"
+#include "server/upgrade_config.h"
 
 namespace Lumoba::Server {
 
@@ -16,13 +17,15 @@ class ServiceRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory
   public:
     ServiceRequestHandlerFactory(const Router& router, ServiceStore& store,
                                  const GameCatalogue& catalogue, DemoSiteSessions& sessions,
-                                 ServiceSessions& signIns, const std::filesystem::path& pagesDir)
+                                 ServiceSessions& signIns, const std::filesystem::path& pagesDir,
+                                 const UpgradeConfig& upgrade)
         : m_router(router),
           m_store(store),
           m_catalogue(catalogue),
           m_sessions(sessions),
           m_signIns(signIns),
-          m_pagesDir(pagesDir) {}
+          m_pagesDir(pagesDir),
+          m_upgrade(upgrade) {}
 
     Poco::Net::HTTPRequestHandler* createRequestHandler(
         const Poco::Net::HTTPServerRequest& request) override;
@@ -34,6 +37,7 @@ class ServiceRequestHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory
     DemoSiteSessions& m_sessions;
     ServiceSessions& m_signIns;
     const std::filesystem::path& m_pagesDir;
+    const UpgradeConfig& m_upgrade;
 };
 
 }  // namespace Lumoba::Server

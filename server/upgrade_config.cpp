@@ -1,8 +1,10 @@
 #include "server/upgrade_config.h"
 
 #include <charconv>
+#include <cstdio>
 #include <vector>
 
+#include "platform/file_digest.h"
 #include "server/json_file.h"
 
 namespace Lumoba::Server {
@@ -60,7 +62,33 @@ std::optional<UpgradeConfig> UpgradeConfig::Load(const std::filesystem::path& pa
         error = path.string() + ": expected an object with a text \"version\"";
         return std::nullopt;
     }
-    return FromJson(*root);
+    return FromJson(*root, path.parent_path(), error);
+}
+
+std::optional<UpgradeConfig> UpgradeConfig::FromJson(const Json::Value& root,
+                                                     const std::filesystem::path& folder,
+                                                     std::string& error) {
+    UpgradeConfig config = FromJson(root);
+    const Json::Value& package = root.isObject() ? root["package"] : Json::Value::nullSingleton();
+    if (!package.isString() || package.asString().empty()) return config;
+    const std::filesystem::path file = folder / package.asString();
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(file, ec);
+    const auto md5 = ec ? std::nullopt : Platform::FileMd5Hex(file);
+    if (!md5) {
+        error = "cannot read the update package " + file.string();
+        return std::nullopt;
+    }
+    config.m_packageFile = file;
+    config.m_packagePath = "/packages/" + file.filename().string();
+    config.m_release["url"] = config.m_packagePath;
+    config.m_release["md5"] = *md5;
+    if (config.m_release["size"].asString().empty()) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%.1fMB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+        config.m_release["size"] = size;
+    }
+    return config;
 }
 
 int UpgradeConfig::CompareVersions(std::string_view a, std::string_view b) {

@@ -1,6 +1,10 @@
 #pragma once
 // The newest release as the service announces it, from a JSON file shipped with it:
 // {"version", "date", "size", "description", "upfunctions": [{"content"}], "url", "md5"}.
+// With "package" (a ZIP file; a relative path is taken from the JSON file's folder)
+// the service serves that file itself at PackagePath(), and announces its address,
+// its MD5 digest computed from the file and, when "size" is not given, its size;
+// "url" and "md5" of the file are then ignored.
 #include <json/value.h>
 
 #include <filesystem>
@@ -14,6 +18,16 @@ class UpgradeConfig {
   public:
     static std::optional<UpgradeConfig> Load(const std::filesystem::path& path, std::string& error);
     static UpgradeConfig FromJson(const Json::Value& root);
+    // FromJson, then the package file (relative to `folder`); nullopt with `error`
+    // set when a named package cannot be read.
+    static std::optional<UpgradeConfig> FromJson(const Json::Value& root,
+                                                 const std::filesystem::path& folder,
+                                                 std::string& error);
+
+    // The address path of the served package ("/packages/<file name>"), empty
+    // without one; PackageFile() is the file it serves.
+    const std::string& PackagePath() const { return m_packagePath; }
+    const std::filesystem::path& PackageFile() const { return m_packageFile; }
 
     // The reply to "upgrade.versioncheck" for an installed version. The package address
     // and digest are given only when `installed` is older than the newest release, so a
@@ -30,6 +44,8 @@ class UpgradeConfig {
 
   private:
     Json::Value m_release{Json::objectValue};
+    std::filesystem::path m_packageFile;
+    std::string m_packagePath;
 };
 
 }  // namespace Lumoba::Server

@@ -155,11 +155,11 @@ std::vector<pid_t> FindProcesses(const std::string& needle) {
 fs::path LumobaBoxPath() { return fs::path(LUMOBA_BINARY_DIR) / "LumobaBox" / "LumobaBox"; }
 fs::path ServicePath() { return fs::path(LUMOBA_BINARY_DIR) / "server" / "lumoba-service"; }
 
-Service::Service(const TempHome& home) {
-    process_ = std::make_unique<Process>(
-        std::vector<std::string>{ServicePath().string(), "--port", "0", "--data-dir",
-                                 (home.path() / "service").string()},
-        home.path() / "service.log");
+Service::Service(const TempHome& home, const std::vector<std::string>& extraArgs) {
+    std::vector<std::string> argv{ServicePath().string(), "--port", "0", "--data-dir",
+                                  (home.path() / "service").string()};
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
+    process_ = std::make_unique<Process>(argv, home.path() / "service.log");
     auto text = WaitForText(home.path() / "service.log", "listening on ", std::chrono::seconds(20));
     if (!text) throw std::runtime_error("the reference service did not start");
     std::smatch m;

@@ -92,10 +92,11 @@ void Screenshot(const std::string& name);
 std::filesystem::path LumobaBoxPath();
 std::filesystem::path ServicePath();
 
-// The reference service, started on a free port with its data in `home`.
+// The reference service, started on a free port with its data in `home`, and
+// `extraArgs` on its command line.
 class Service {
   public:
-    explicit Service(const TempHome& home);
+    explicit Service(const TempHome& home, const std::vector<std::string>& extraArgs = {});
     const std::string& url() const { return url_; }  // "http://127.0.0.1:PORT"
 
   private:

@@ -1,0 +1,106 @@
+// The update notice: the reply it keeps, its texts and feature list, when okBtn
+// is offered, and what its buttons do.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <json/reader.h>
+
+#include "dialogs/c_pop_update.h"
+#include "tests/dialogs/dialog_driving.h"
+#include "tests/support/main_loop_wait.h"
+#include "ui/control.h"
+
+using namespace Lumoba;
+using Dialog::CPopUpdate;
+
+namespace {
+
+class PopUpdateTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        gtk_init(nullptr, nullptr);
+        UI::WindowImplBase::SetSkinRoot(LUMOBA_SOURCE_DIR "/skin");
+    }
+};
+
+Json::Value Parse(const std::string& text) {
+    Json::Value v;
+    Json::Reader().parse(text, v);
+    return v;
+}
+
+TEST(PopUpdateTexts, FeatureListIsNumberedFromOneWithSemicolonAndBreak) {
+    EXPECT_EQ(CPopUpdate::FeatureListText({}), "");
+    EXPECT_EQ(CPopUpdate::FeatureListText({"a", "b", "c"}), "1.a;<n>2.b;<n>3.c;<n>");
+    EXPECT_EQ(CPopUpdate::FeatureListText({"新增<b>加速</b>"}), "1.新增b加速/b;<n>");
+}
+
+TEST(PopUpdateTexts, OkIsOfferedOnlyForAnotherVersion) {
+    struct Case {
+        const char* installed;
+        const char* offered;
+        bool offers;
+    };
+    const Case cases[] = {
+        {"1.2.3", "1.2.3", false}, {"1.2.3", "1.2.4", true}, {"", "1.0", true},
+        {"1.0", "", false},        {"", "", false},          {"1.2.3", "1.2.3 ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.installed) + " / " + c.offered);
+        EXPECT_EQ(CPopUpdate::OffersUpdate(c.installed, c.offered), c.offers);
+    }
+}
+
+TEST(PopUpdateTexts, HeadAndBottomTextsCarryTheRelease) {
+    CPopUpdate::Release r;
+    r.version = "2.0";
+    r.date = "2026-12-01";
+    r.size = "18.6MB";
+    r.description = "更稳定";
+    r.features = {"a", "b"};
+    EXPECT_EQ(CPopUpdate::HeadText(r),
+              "<c #666666>最新版本：</c><c #c4140a>2.0</c><n><c #666666>发布时间：2026-12-01<n>"
+              "文件大小：18.6MB</c>");
+    EXPECT_EQ(CPopUpdate::BottomText(r),
+              "<c #333333><f 0>版本说明：</f></c><n><c #666666><f 2>更稳定</f></c><n>"
+              "<c #333333><f 0>新功能：</f></c><n><c #666666><f 2>1.a;<n>2.b;<n></f></c>");
+}
+
+TEST_F(PopUpdateTest, ShowsTheStoredReplyAndStartsTheUpdaterFromOk) {
+    auto& notice = CPopUpdate::GetOrCreate();
+    EXPECT_EQ(&CPopUpdate::GetOrCreate(), &notice);
+    notice.StoreReply(Parse(R"({"version":"2.0","date":"d","size":"1MB","description":"x",
+        "upfunctions":[{"content":"a"},{"content":7},"b",{"content":"c"}],
+        "md5":"0123","url":"http://h/p.zip"})"));
+    const auto stored = notice.StoredRelease();
+    EXPECT_EQ(stored.features, (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(stored.md5, "0123");
+    EXPECT_EQ(stored.url, "http://h/p.zip");
+
+    int starts = 0;
+    notice.SetStartUpdater([&] { ++starts; });
+    notice.ShowNotice("2.0");
+    EXPECT_TRUE(notice.IsWindowVisible());
+    EXPECT_FALSE(notice.FindControl("okBtn")->IsVisible());
+    EXPECT_NE(notice.FindControl("bottomText")->GetText().find("1.a;<n>2.c;<n>"),
+              std::string::npos);
+    Testing::Click(notice, "cancelBtn");
+    EXPECT_FALSE(notice.IsWindowVisible());
+
+    notice.ShowNotice("1.0");
+    ASSERT_TRUE(notice.FindControl("okBtn")->IsVisible());
+    Testing::Click(notice, "okBtn");
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(notice.IsWindowVisible());
+
+    // A reply that is not an object leaves empty texts and nothing to install.
+    notice.StoreReply(Json::Value("oops"));
+    notice.ShowNotice("1.0");
+    EXPECT_FALSE(notice.FindControl("okBtn")->IsVisible());
+    EXPECT_NE(notice.FindControl("headText")->GetText().find("最新版本：</c><c #c4140a></c>"),
+              std::string::npos);
+    Testing::Click(notice, "closeBtn");
+    EXPECT_FALSE(notice.IsWindowVisible());
+    notice.SetStartUpdater(nullptr);
+}
+
+}  // namespace
