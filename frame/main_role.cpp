@@ -20,6 +20,7 @@
 #include "frame/account_folder.h"
 #include "frame/bridge_requests.h"
 #include "frame/core_main_frame.h"
+#include "frame/crash_notice.h"
 #include "frame/download_bar.h"
 #include "frame/main_frame.h"
 #include "frame/sign_in_dialogs.h"
@@ -120,6 +121,7 @@ class HomeFrame {
                                    nullptr);
         frame_->CenterWindow();
         frame_->ShowWindow();
+        TellOfRecordedCrashes(frame_->GetGtkWindow(), ProgramCrashFolder());
     }
 
     // Ends the program as a normal close does (the window's final message saves

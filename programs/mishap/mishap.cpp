@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,7 +46,11 @@ struct sigaction g_previous[kSignalCount];
 // The report's fixed lines and the folder, composed at init.
 char g_header[SignalSafeText::kCapacity + 1];
 char g_folder[4096];
+char g_version[256];
 std::atomic<int> g_reporting{0};
+// The tab the process shows: from the command line, changed by EpCatchSetTab when
+// a process started ahead takes a tab over; -1 for none.
+std::atomic<int> g_tab{-1};
 bool g_installed = false;
 // An alternate stack, so a stack overflow can still be reported.
 alignas(16) char g_altStack[64 * 1024];
@@ -115,7 +120,12 @@ void WriteReport(int sig, const siginfo_t* info) {
     const int fd = OpenReport(now.tv_sec, pid);
     if (fd < 0) return;
     SignalSafeText text;
-    text.Add(g_header).Add("pid: ").AddNumber(pid).Add("\n");
+    text.Add(g_header).Add("tab: ");
+    if (const int tab = g_tab.load(); tab >= 0)
+        text.AddNumber(tab);
+    else
+        text.Add("-");
+    text.Add("\nversion: ").Add(g_version).Add("\npid: ").AddNumber(pid).Add("\n");
     text.Add("signal: ").AddNumber(sig).Add(" (").Add(SignalName(sig)).Add(")\n");
     if (info && info->si_code > 0 && sig != SIGABRT) {
         text.Add("address: ");
@@ -163,14 +173,15 @@ bool Install(const char* version) {
         .Add(id.program.c_str())
         .Add("\nrole: ")
         .Add(id.role.c_str())
-        .Add("\ntab: ")
-        .Add(id.tab.c_str())
-        .Add("\nversion: ")
-        .Add(version && *version ? version : "-")
+        .Add("\n");
+    std::memcpy(g_header, header.data(), header.size() + 1);
+    SignalSafeText versionText;
+    versionText.Add(version && *version ? version : "-")
         .Add(" (build ")
         .Add(LUMOBA_VERSION)
-        .Add(")\n");
-    std::memcpy(g_header, header.data(), header.size() + 1);
+        .Add(")");
+    std::snprintf(g_version, sizeof g_version, "%s", versionText.data());
+    if (id.tab != "-") g_tab = std::stoi(id.tab);
 
     // The first backtrace() loads the unwinder, which allocates: done here, not
     // in the handler.
@@ -207,4 +218,10 @@ extern "C" __attribute__((visibility("default"))) int EpCatchInit(int, int, int,
         Lumoba::Mishap::g_installed = false;
     }
     return Lumoba::Mishap::g_installed ? 1 : 0;
+}
+
+// The tab the process shows from now on (a process started ahead of need takes
+// over a tab after its start). Ignored before EpCatchInit and for negative ids.
+extern "C" __attribute__((visibility("default"))) void EpCatchSetTab(int tabId) {
+    if (tabId >= 0) Lumoba::Mishap::g_tab = tabId;
 }

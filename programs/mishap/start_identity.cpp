@@ -11,7 +11,7 @@ namespace Lumoba::Mishap {
 namespace {
 
 bool AllDigits(std::string_view text) {
-    return !text.empty() && text.size() <= 10 &&
+    return !text.empty() && text.size() <= 9 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 

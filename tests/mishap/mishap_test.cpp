@@ -189,6 +189,17 @@ TEST_F(MishapCrashTest, EveryFatalSignalLeavesAPrivateReportAndStillKills) {
     }
 }
 
+TEST_F(MishapCrashTest, ATabTakenOverLaterIsTheOneReported) {
+    ::setenv("MISHAP_SET_TAB", "12", 1);
+    const Outcome outcome = Crash("segv");
+    ::unsetenv("MISHAP_SET_TAB");
+    EXPECT_EQ(outcome.output, "init 1\n");
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(ReadFile(reports[0]).find("\nrole: browser\ntab: 12\n"), std::string::npos)
+        << ReadFile(reports[0]);
+}
+
 TEST_F(MishapCrashTest, WithoutACrashFolderTheProcessDiesAsBefore) {
     // The cache folder is a file: no folder can be made, the hook stays out.
     WriteFile(root_ / "cache", "not a folder");

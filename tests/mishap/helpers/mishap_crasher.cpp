@@ -2,7 +2,8 @@
 // crashes in the way the second argument names:
 //   mishap_crasher LIBRARY KIND [ARGUMENTS...]
 // KIND: segv, bus, fpe, ill, abrt, kill-segv, overflow. The further arguments
-// only shape the command line the hook reads.
+// only shape the command line the hook reads; MISHAP_SET_TAB=N calls the hook's
+// EpCatchSetTab(N) before the crash.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -39,6 +42,12 @@ int main(int argc, char** argv) {
     auto init = reinterpret_cast<EpCatchInitFn>(::dlsym(library, "EpCatchInit"));
     if (!init) return 4;
     std::printf("init %d\n", init(1, 1, 1, 0, 1, "Version_1.0"));
+    // MISHAP_SET_TAB: the process takes another tab over after its start.
+    if (const char* tab = std::getenv("MISHAP_SET_TAB")) {
+        auto setTab = reinterpret_cast<void (*)(int)>(::dlsym(library, "EpCatchSetTab"));
+        if (!setTab) return 6;
+        setTab(std::atoi(tab));
+    }
     std::fflush(stdout);
 
     const char* kind = argv[2];
@@ -46,9 +55,9 @@ int main(int argc, char** argv) {
         *static_cast<volatile int*>(nullptr) = 1;
     } else if (!std::strcmp(kind, "bus")) {
         // Reading a mapped page beyond the end of an empty file.
-        char name[] = "/tmp/mishap-bus-XXXXXX";
-        const int fd = ::mkstemp(name);
-        ::unlink(name);
+        std::string name = (std::filesystem::temp_directory_path() / "mishap-bus-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        ::unlink(name.c_str());
         auto* page =
             static_cast<volatile char*>(::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
         if (page == MAP_FAILED) return 5;
