@@ -34,6 +34,11 @@ bool IEqualsAscii(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool IsOwnSchemeAddress(std::string_view s) {
+    constexpr std::string_view kScheme = "lumoba:";
+    return s.size() > kScheme.size() && IEqualsAscii(s.substr(0, kScheme.size()), kScheme);
+}
+
 bool IsBlankOnly(std::string_view s) {
     return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
@@ -109,7 +114,10 @@ bool Core_Instance::parse(std::string_view commandLine) {
     // rules do; the own-path check below then keeps it from being a document.
     std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty()) args.push_back(programPath);
-    if (args.size() == 1 && args[0].find('.') != std::string::npos &&
+    // One argument is a document when it has a dot, or when it is an address of
+    // the program's own scheme (a "lumoba:" link handed over by the desktop).
+    if (args.size() == 1 &&
+        (args[0].find('.') != std::string::npos || IsOwnSchemeAddress(args[0])) &&
         !IEqualsAscii(args[0], programPath)) {
         std::string_view doc = args[0];
         while (!doc.empty() && doc.front() == '"') doc.remove_prefix(1);

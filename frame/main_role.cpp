@@ -22,6 +22,7 @@
 #include "frame/core_main_frame.h"
 #include "frame/crash_notice.h"
 #include "frame/download_bar.h"
+#include "frame/internal_address.h"
 #include "frame/main_frame.h"
 #include "frame/sign_in_dialogs.h"
 #include "frame/sign_in_session.h"
@@ -46,6 +47,12 @@ class HomeFrame {
   public:
     HomeFrame(const std::string& startUrl, const App::CFunC& folders)
         : startUrl_(startUrl), folders_(folders) {
+        // A "lumoba:" start address names one of the program's own pages: the home
+        // tab starts as usual and the address is opened once it is there.
+        if (ClassifyAddress(startUrl_).kind != InternalAddress::Kind::Ordinary) {
+            internalStart_ = startUrl_;
+            startUrl_.clear();
+        }
         MainFrameHooks hooks;
         hooks.onFinal = [] { gtk_main_quit(); };
         frame_ = std::make_unique<CMainFrame>(std::move(hooks));
@@ -122,6 +129,13 @@ class HomeFrame {
         frame_->CenterWindow();
         frame_->ShowWindow();
         TellOfRecordedCrashes(frame_->GetGtkWindow(), ProgramCrashFolder());
+        if (!internalStart_.empty())
+            internalStartSource_ =
+                g_timeout_add(kInternalStartPollMs, open_internal_start_cb, this);
+    }
+
+    ~HomeFrame() {
+        if (internalStartSource_) g_source_remove(internalStartSource_);
     }
 
     // Ends the program as a normal close does (the window's final message saves
@@ -131,6 +145,31 @@ class HomeFrame {
     }
 
   private:
+    // The internal pages open through the home tab's process, so a "lumoba:"
+    // start address waits for the home tab to register (at most a minute).
+    static constexpr guint kInternalStartPollMs = 100;
+    static constexpr int kInternalStartPolls = 600;
+
+    static gboolean open_internal_start_cb(gpointer data) {
+        auto* self = static_cast<HomeFrame*>(data);
+        return UI::GuardCallback("HomeFrame::open_internal_start_cb", G_SOURCE_REMOVE,
+                                 [self]() -> gboolean {
+                                     if (self->tabs_->IsRegistered(kHomeTabId)) {
+                                         self->internalStartSource_ = 0;
+                                         self->tabs_->OpenAddress(self->internalStart_, -1);
+                                         return G_SOURCE_REMOVE;
+                                     }
+                                     if (++self->internalStartPolls_ < kInternalStartPolls)
+                                         return G_SOURCE_CONTINUE;
+                                     g_warning(
+                                         "the start address %s is not opened: the home "
+                                         "tab did not start",
+                                         self->internalStart_.c_str());
+                                     self->internalStartSource_ = 0;
+                                     return G_SOURCE_REMOVE;
+                                 });
+    }
+
     // Prints the monotonic time (microseconds) of the window's first drawn frame.
     static gboolean first_draw_cb(GtkWidget* w, cairo_t*, gpointer) {
         return UI::GuardCallback("HomeFrame::first_draw_cb", FALSE, [&]() -> gboolean {
@@ -143,6 +182,9 @@ class HomeFrame {
     }
 
     std::string startUrl_;
+    std::string internalStart_;  // a "lumoba:" start address, opened after the home tab
+    guint internalStartSource_ = 0;
+    int internalStartPolls_ = 0;
     const App::CFunC& folders_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<SpareBrowser> spare_;
