@@ -45,15 +45,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/lumobabox.svg DESTINATION share/icons/
 # The update package: the installation folder as a ZIP archive (modes kept, paths
 # relative to the folder, no debugging information), build/lumobabox-<version>-update.zip.
 set(LUMOBA_UPDATE_PACKAGE ${CMAKE_BINARY_DIR}/lumobabox-${PROJECT_VERSION}-update.zip)
-set(update_stage ${CMAKE_BINARY_DIR}/update-stage)
 add_custom_target(update-package
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${update_stage} ${LUMOBA_UPDATE_PACKAGE}
-  COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${update_stage}
-  COMMAND ${CMAKE_COMMAND} -DSTRIP_DIR=${update_stage} -P ${CMAKE_SOURCE_DIR}/cmake/strip_debug_info.cmake
-  COMMAND ${CMAKE_COMMAND} -E chdir ${update_stage}/${LUMOBA_INSTALL_DIR}
-          ${CMAKE_COMMAND} -E tar cf ${LUMOBA_UPDATE_PACKAGE} --format=zip .
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${update_stage}
-  COMMENT "Update package ${LUMOBA_UPDATE_PACKAGE}"
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DOUTPUT=${LUMOBA_UPDATE_PACKAGE}
+          -DSTAGE=${CMAKE_BINARY_DIR}/update-stage -P ${CMAKE_SOURCE_DIR}/cmake/update_package.cmake
   VERBATIM)
 foreach(program LumobaBox LumobaUpdate Unfurl lumoba-icons)
   if(TARGET ${program})

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +174,51 @@ TEST_F(InstallTest, TheLauncherStartsTheInstalledProgramAtALumobaAddress) {
     Screenshot("installed_id_card.png");
     box.Signal(SIGTERM);
     EXPECT_TRUE(box.Wait(15s).has_value());
+}
+
+// The update package holds the installed program folder, as paths relative to
+// it, with the executables' modes.
+TEST_F(InstallTest, TheUpdatePackageIsTheInstalledFolder) {
+    const fs::path scratch = prefix_.parent_path();
+    const fs::path zip = scratch / "update.zip";
+    std::string output;
+    ASSERT_EQ(RunShell("cmake -DBUILD_DIR=" + ShellQuote(kBuild.string()) +
+                           " -DOUTPUT=" + ShellQuote(zip.string()) +
+                           " -DSTAGE=" + ShellQuote((scratch / "stage").string()) + " -P " +
+                           ShellQuote((kSource / "cmake" / "update_package.cmake").string()),
+                       &output),
+              0)
+        << output;
+    EXPECT_FALSE(fs::exists(scratch / "stage"));
+    // Each entry as "name mode" (the Unix mode in the upper half of the external
+    // attributes).
+    ASSERT_EQ(RunShell("python3 -c " +
+                           ShellQuote("import sys, zipfile\n"
+                                      "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                      "    print(i.filename, oct(i.external_attr >> 16 & 0o777))") +
+                           " " + ShellQuote(zip.string()),
+                       &output),
+              0)
+        << output;
+    std::map<std::string, std::string> entries;
+    std::istringstream lines(output);
+    for (std::string name, mode; lines >> name >> mode;) entries[name] = mode;
+
+    const auto installed = Tree(prefix_ / "lib" / "lumoba");
+    for (const auto& [path, entry] : installed) {
+        const std::string name = entry.directory ? path + "/" : path;
+        auto it = entries.find(name);
+        if (it == entries.end()) {
+            ADD_FAILURE() << "not in the package: " << name;
+            continue;
+        }
+        if (!entry.directory) {
+            EXPECT_EQ(it->second == "0o755", entry.executable) << name << " " << it->second;
+        }
+        entries.erase(it);
+    }
+    for (const auto& [name, mode] : entries) ADD_FAILURE() << "only in the package: " << name;
+    EXPECT_TRUE(installed.count("LumobaBox"));
 }
 
 // scripts/install-user into a fresh home (with a blank in its path).
