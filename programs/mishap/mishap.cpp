@@ -163,7 +163,9 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
 bool Install(const char* version) {
     const StartIdentity id = CurrentIdentity();
     const auto folder = CacheHome() / "Lumoba" / "crashes";
-    if (CacheHome().empty() || folder.native().size() >= sizeof g_folder - 64) return false;
+    // The report's path is composed in a SignalSafeText and must fit it whole.
+    if (CacheHome().empty() || folder.native().size() + 64 > SignalSafeText::kCapacity)
+        return false;
     if (!MakePrivateFolder(folder)) return false;
     std::strcpy(g_folder, folder.c_str());
 

@@ -200,13 +200,21 @@ TEST_F(MishapCrashTest, ATabTakenOverLaterIsTheOneReported) {
         << ReadFile(reports[0]);
 }
 
-TEST_F(MishapCrashTest, WithoutACrashFolderTheProcessDiesAsBefore) {
-    // The cache folder is a file: no folder can be made, the hook stays out.
-    WriteFile(root_ / "cache", "not a folder");
-    const Outcome outcome = Crash("segv");
-    EXPECT_EQ(outcome.output, "init 0\n");
-    ASSERT_TRUE(WIFSIGNALED(outcome.status));
-    EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+TEST_F(MishapCrashTest, WithoutAUsableCrashFolderTheProcessDiesAsBefore) {
+    const std::string deep = (root_ / std::string(200, 'd') / std::string(200, 'e') /
+                              std::string(200, 'f') / std::string(200, 'g') / std::string(200, 'h'))
+                                 .string();
+    // The cache folder is a file, so no folder can be made; or its path is too
+    // long for a report's name. The hook stays out either way.
+    for (const std::string& cache : {(root_ / "cache").string(), deep}) {
+        SCOPED_TRACE(cache.size());
+        WriteFile(root_ / "cache", "not a folder");
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        const Outcome outcome = Crash("segv");
+        EXPECT_EQ(outcome.output, "init 0\n");
+        ASSERT_TRUE(WIFSIGNALED(outcome.status));
+        EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+    }
 }
 
 TEST_F(MishapCrashTest, AnExistingFolderIsMadePrivate) {
