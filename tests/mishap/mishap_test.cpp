@@ -82,6 +82,21 @@ TEST(StartIdentity, RoleAndTabFromTheCommandLine) {
 
 #ifdef LUMOBA_MISHAP_PATH
 
+// Whether the helper ended of `sig`. Under AddressSanitizer the previous handler
+// the hook hands the signal back to is the sanitizer's, which reports and ends
+// the process its own way (an exit status, or SIGABRT); the process still never
+// goes on.
+void ExpectDiedOf(int status, int sig) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)sig;
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+        << "status " << status;
+#else
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+#endif
+}
+
 class MishapCrashTest : public Testing::TempXdgFolder {
   protected:
     struct Outcome {
@@ -157,8 +172,7 @@ TEST_F(MishapCrashTest, EveryFatalSignalLeavesAPrivateReportAndStillKills) {
         for (const auto& old : Reports()) fs::remove(old);
         const Outcome outcome = Crash(c.kind);
         EXPECT_EQ(outcome.output, "init 1\n");
-        ASSERT_TRUE(WIFSIGNALED(outcome.status)) << "status " << outcome.status;
-        EXPECT_EQ(WTERMSIG(outcome.status), c.signal);
+        ExpectDiedOf(outcome.status, c.signal);
 
         const auto reports = Reports();
         ASSERT_EQ(reports.size(), 1u);
@@ -212,8 +226,7 @@ TEST_F(MishapCrashTest, WithoutAUsableCrashFolderTheProcessDiesAsBefore) {
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         const Outcome outcome = Crash("segv");
         EXPECT_EQ(outcome.output, "init 0\n");
-        ASSERT_TRUE(WIFSIGNALED(outcome.status));
-        EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+        ExpectDiedOf(outcome.status, SIGSEGV);
     }
 }
 
