@@ -123,6 +123,9 @@ class MishapCrashTest : public Testing::TempXdgFolder {
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // What a sanitizer prints of the deliberate crash is kept out of the test's output.
+        const fs::path err = root_ / ("err-" + kind);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
         Outcome outcome;
         if (posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ) == 0) {
