@@ -1,5 +1,6 @@
 #include "app/crash_reports.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <system_error>
@@ -67,6 +68,25 @@ std::optional<UntoldCrashReports> FindUntoldCrashReports(const std::filesystem::
     }
     if (result.count == 0) return std::nullopt;
     return result;
+}
+
+int PruneCrashReports(const std::filesystem::path& folder, std::size_t keep) {
+    using Key = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+    std::vector<std::pair<Key, std::filesystem::path>> reports;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        if (auto key = CrashReportKey(it->path().filename().string()))
+            reports.emplace_back(*key, it->path());
+    }
+    if (reports.size() <= keep) return 0;
+    std::sort(reports.begin(), reports.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    int removed = 0;
+    for (std::size_t i = keep; i < reports.size(); ++i)
+        if (std::filesystem::remove(reports[i].second, ec)) ++removed;
+    return removed;
 }
 
 bool MarkCrashReportsTold(const std::filesystem::path& folder, const std::string& newest) {

@@ -5,6 +5,7 @@
 //
 // Report names are "crash-<seconds>-<pid>.txt" or "crash-<seconds>-<pid>-<n>.txt";
 // other files are not reports.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,10 @@ struct UntoldCrashReports {
 // there are none (or no folder). A missing or unreadable record counts as
 // nothing told.
 std::optional<UntoldCrashReports> FindUntoldCrashReports(const std::filesystem::path& folder);
+
+// Removes all but the newest `keep` reports of `folder`, so a process that
+// crashes again and again cannot fill the disk. The number removed.
+int PruneCrashReports(const std::filesystem::path& folder, std::size_t keep);
 
 // Records `newest` as told, replacing the record atomically. False on failure.
 bool MarkCrashReportsTold(const std::filesystem::path& folder, const std::string& newest);

@@ -9,6 +9,11 @@
 
 namespace Lumoba::Frame {
 
+namespace {
+// The newest reports kept in the crash folder.
+constexpr std::size_t kKeptCrashReports = 50;
+}  // namespace
+
 std::string CrashNoticeText(int count, const std::filesystem::path& folder) {
     std::string text = "<c #666666>Lumoba上次运行时意外退出";
     if (count > 1) text += "（共" + std::to_string(count) + "次）";
@@ -17,6 +22,8 @@ std::string CrashNoticeText(int count, const std::filesystem::path& folder) {
 }
 
 bool TellOfRecordedCrashes(GtkWindow* owner, const std::filesystem::path& folder) {
+    if (const int removed = App::PruneCrashReports(folder, kKeptCrashReports))
+        std::fprintf(stderr, "main frame: %d old crash reports removed\n", removed);
     const auto untold = App::FindUntoldCrashReports(folder);
     if (!untold) return false;
     // Recorded first: a notice that fails to show must not come back at every start.

@@ -63,6 +63,19 @@ TEST_F(CrashReportsTest, NewReportsAreToldOnce) {
     EXPECT_FALSE(MarkCrashReportsTold(Folder(), "../elsewhere"));
 }
 
+TEST_F(CrashReportsTest, PruningKeepsTheNewestReportsAndOtherFiles) {
+    // Numbered so that text order and time order differ.
+    for (int t : {5, 40, 300, 1000, 20}) Report("crash-" + std::to_string(t) + "-1.txt");
+    Report("notes.txt");
+    EXPECT_EQ(PruneCrashReports(Folder(), 10), 0);
+    EXPECT_EQ(PruneCrashReports(Folder(), 2), 3);
+    for (const char* name : {"crash-1000-1.txt", "crash-300-1.txt", "notes.txt"})
+        EXPECT_TRUE(std::filesystem::exists(Folder() / name)) << name;
+    for (const char* name : {"crash-40-1.txt", "crash-20-1.txt", "crash-5-1.txt"})
+        EXPECT_FALSE(std::filesystem::exists(Folder() / name)) << name;
+    EXPECT_EQ(PruneCrashReports(root_ / "missing", 0), 0);
+}
+
 TEST_F(CrashReportsTest, ABrokenRecordCountsAsNothingTold) {
     Report("crash-100-1.txt");
     for (const std::string& record :
