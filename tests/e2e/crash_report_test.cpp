@@ -107,4 +107,28 @@ TEST_F(CrashReportTest, ATabKilledBySigsegvLeavesAReportToldOnceAtTheNextStart) 
     Stop(*third);
 }
 
+// A tab that the spare process took over after its start: its report names the
+// tab it shows, not the spare's own id from its command line.
+TEST_F(CrashReportTest, TheSpareProcessReportsTheTabItTookOver) {
+    auto box = StartBox("box.log");
+    ASSERT_TRUE(HomeShown(*box));
+    ASSERT_TRUE(Logged(*box, "spare browser ready", 20s));
+    EnterAddress(service_->url() + "/portlets");
+    ASSERT_TRUE(Logged(*box, "tab 6 takes the spare browser", 10s));
+    ASSERT_TRUE(Logged(*box, "tab 6 placed at", 10s));
+    const auto tab6 = TabProcesses(box->log(), 6);
+    ASSERT_EQ(tab6.size(), 1u);
+    EXPECT_NE(ReadFileText("/proc/" + std::to_string(tab6[0]) + "/cmdline").find("n:5"),
+              std::string::npos)
+        << "tab 6 is not in the spare process";
+
+    ::kill(tab6[0], SIGSEGV);
+    EXPECT_TRUE(Logged(*box, "tab 6: its page went away", 10s));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(ReadFileText(reports[0]).find("\nrole: browser\ntab: 6\n"), std::string::npos)
+        << ReadFileText(reports[0]);
+    Stop(*box);
+}
+
 }  // namespace
