@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/core_client_call.h"
 #include "app/credential_channel.h"
+#include "app/running_main_window.h"
 #include "app/utf16_text.h"
 #include "platform/paths.h"
 
@@ -35,7 +36,7 @@ bool IEqualsAscii(std::string_view a, std::string_view b) {
 }
 
 bool IsOwnSchemeAddress(std::string_view s) {
-    constexpr std::string_view kScheme = "lumoba:";
+    constexpr std::string_view kScheme = "lumoba://";
     return s.size() > kScheme.size() && IEqualsAscii(s.substr(0, kScheme.size()), kScheme);
 }
 
@@ -115,7 +116,7 @@ bool Core_Instance::parse(std::string_view commandLine) {
     std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty()) args.push_back(programPath);
     // One argument is a document when it has a dot, or when it is an address of
-    // the program's own scheme (a "lumoba:" link handed over by the desktop).
+    // the program's own scheme (a "lumoba://" link handed over by the desktop).
     if (args.size() == 1 &&
         (args[0].find('.') != std::string::npos || IsOwnSchemeAddress(args[0])) &&
         !IEqualsAscii(args[0], programPath)) {
@@ -219,6 +220,8 @@ int Core_Instance::run() {
     if (role == RoleMain) {
         SingleInstanceLock lock(kSingleInstanceName);
         if (lock.status() == SingleInstanceLock::Status::HeldElsewhere) {
+            // A "lumoba:" link opened while the program runs goes to its window.
+            if (IsOwnSchemeAddress(startUrl) && HandOverStartAddress(startUrl)) return -1;
             if (notice) {
                 notice(kAlreadyRunningText);
             } else {

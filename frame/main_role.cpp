@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/browser_process_launcher.h"
 #include "app/c_fun_c.h"
 #include "app/core_instance.h"
+#include "app/running_main_window.h"
 #include "app/sync_shared_memory.h"
 #include "dialogs/my_message_box.h"
 #include "frame/account_folder.h"
@@ -24,6 +26,7 @@
 #include "frame/download_bar.h"
 #include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "frame/message_receiver.h"
 #include "frame/sign_in_dialogs.h"
 #include "frame/sign_in_session.h"
 #include "frame/spare_browser.h"
@@ -123,15 +126,20 @@ class HomeFrame {
                                   [this](int tabId) { return tabs_->TabWindow(tabId); }});
         gear_->Install();
         signInDialogs_ = InstallSignInDialogs(*frame_);
+        // Later starts of the program hand their "lumoba://" address to this window.
+        startAddress_.push_back(frame_->Messages().OnPageCommand(
+            Protocol::CD_OPEN_START_ADDRESS, [this](std::uint64_t, std::string_view address) {
+                return OpenHandedOverAddress(address);
+            }));
+        if (!App::RecordMainWindow(frame_->GetHwnd()))
+            g_warning("the main window is not recorded: later starts cannot reach it");
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
         frame_->CenterWindow();
         frame_->ShowWindow();
         TellOfRecordedCrashes(frame_->GetGtkWindow(), ProgramCrashFolder());
-        if (!internalStart_.empty())
-            internalStartSource_ =
-                g_timeout_add(kInternalStartPollMs, open_internal_start_cb, this);
+        if (!internalStart_.empty()) OpenAfterHomeTab(internalStart_);
     }
 
     ~HomeFrame() {
@@ -145,6 +153,38 @@ class HomeFrame {
     }
 
   private:
+    // Opens `address` once the home tab is there (at once when it is).
+    void OpenAfterHomeTab(const std::string& address) {
+        if (tabs_->IsRegistered(kHomeTabId)) {
+            tabs_->OpenAddress(address, -1);
+            return;
+        }
+        internalStart_ = address;
+        internalStartPolls_ = 0;
+        if (!internalStartSource_)
+            internalStartSource_ =
+                g_timeout_add(kInternalStartPollMs, open_internal_start_cb, this);
+    }
+
+    // A "lumoba://" address from a later start of the program: opened as a typed
+    // one would be, with the window brought to the front. Anything else is refused.
+    LRESULT OpenHandedOverAddress(std::string_view address) {
+        const bool plain = address.size() <= kMaxHandedOverAddress &&
+                           std::none_of(address.begin(), address.end(),
+                                        [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+        if (!plain || ClassifyAddress(address).kind == InternalAddress::Kind::Ordinary) {
+            g_warning("a start address handed over by a later start is refused");
+            return 0;
+        }
+        Platform::ReplyMessage(1);
+        const std::string text(address);
+        g_debug("start address handed over: %s", text.c_str());
+        OpenAfterHomeTab(text);
+        gtk_window_present(frame_->GetGtkWindow());
+        return 1;
+    }
+    static constexpr std::size_t kMaxHandedOverAddress = 2048;
+
     // The internal pages open through the home tab's process, so a "lumoba:"
     // start address waits for the home tab to register (at most a minute).
     static constexpr guint kInternalStartPollMs = 100;
@@ -194,7 +234,8 @@ class HomeFrame {
     std::unique_ptr<AccountFolder> accounts_;  // goes before the tabs
     std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
     std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
-    InstalledSignInDialogs signInDialogs_;     // goes first
+    InstalledSignInDialogs signInDialogs_;     // goes before the frame
+    MessageRegistrations startAddress_;        // goes first
 };
 
 gboolean OnTerminate_cb(gpointer frame) {
