@@ -8,6 +8,7 @@
 #include "app/core_client_call.h"
 #include "app/credential_channel.h"
 #include "app/small_account_slots.h"
+#include "app/running_main_window.h"
 #include "app/utf16_text.h"
 #include "platform/paths.h"
 
@@ -33,6 +34,11 @@ bool IEqualsAscii(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
+}
+
+bool IsOwnSchemeAddress(std::string_view s) {
+    constexpr std::string_view kScheme = "lumoba://";
+    return s.size() > kScheme.size() && IEqualsAscii(s.substr(0, kScheme.size()), kScheme);
 }
 
 bool IsBlankOnly(std::string_view s) {
@@ -111,7 +117,10 @@ bool Core_Instance::parse(std::string_view commandLine) {
     // rules do; the own-path check below then keeps it from being a document.
     std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty()) args.push_back(programPath);
-    if (args.size() == 1 && args[0].find('.') != std::string::npos &&
+    // One argument is a document when it has a dot, or when it is an address of
+    // the program's own scheme (a "lumoba://" link handed over by the desktop).
+    if (args.size() == 1 &&
+        (args[0].find('.') != std::string::npos || IsOwnSchemeAddress(args[0])) &&
         !IEqualsAscii(args[0], programPath)) {
         std::string_view doc = args[0];
         while (!doc.empty() && doc.front() == '"') doc.remove_prefix(1);
@@ -225,6 +234,8 @@ int Core_Instance::run() {
     if (role == RoleMain) {
         SingleInstanceLock lock(kSingleInstanceName);
         if (lock.status() == SingleInstanceLock::Status::HeldElsewhere) {
+            // A "lumoba:" link opened while the program runs goes to its window.
+            if (IsOwnSchemeAddress(startUrl) && HandOverStartAddress(startUrl)) return -1;
             if (notice) {
                 notice(kAlreadyRunningText);
             } else {

@@ -14,4 +14,9 @@ using EpCatchInitFn = int (*)(int, int, int, int, int, const char*);
 // The library stays loaded for the life of the process. True when the hook was called.
 bool InstallCrashHook(const std::filesystem::path& folder);
 
+// The hook's own export "EpCatchSetTab": the tab a process shows from now on,
+// for a process that takes a tab over after its start. Nothing without the hook.
+using EpCatchSetTabFn = void (*)(int);
+void SetCrashReportTab(int tabId);
+
 }  // namespace Lumoba::App

@@ -8,6 +8,7 @@
 
 #include "app/core_client_call.h"
 #include "app/core_web_thread_mgr.h"
+#include "app/crash_hook.h"
 #include "app/sync_shared_memory.h"
 #include "browser/c_tran_acc_sync.h"
 #include "browser/hidden_login_browser.h"
@@ -136,6 +137,7 @@ bool _New_ActiveCoreImpl::AdoptTab(int tabId, const std::string& url) {
     if (!mgr->ChangeWebThreadTab(tabId_, tabId)) return false;
     tabId_ = tabId;
     url_ = url;
+    App::SetCrashReportTab(tabId_);
     // The parts that report with the tab id are made again for the new id.
     events_ = std::make_unique<WBEventDispatch>(view_, frameWindow_, tabId_, env_.icons);
     input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {

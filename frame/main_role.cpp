@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,13 +16,17 @@
 #include "app/browser_process_launcher.h"
 #include "app/c_fun_c.h"
 #include "app/core_instance.h"
+#include "app/running_main_window.h"
 #include "app/sync_shared_memory.h"
 #include "dialogs/my_message_box.h"
 #include "frame/account_folder.h"
 #include "frame/bridge_requests.h"
 #include "frame/core_main_frame.h"
+#include "frame/crash_notice.h"
 #include "frame/download_bar.h"
+#include "frame/internal_address.h"
 #include "frame/main_frame.h"
+#include "frame/message_receiver.h"
 #include "frame/remember_bar.h"
 #include "frame/sign_in_dialogs.h"
 #include "frame/sign_in_session.h"
@@ -48,6 +53,12 @@ class HomeFrame {
   public:
     HomeFrame(const std::string& startUrl, const App::CFunC& folders)
         : startUrl_(startUrl), folders_(folders) {
+        // A "lumoba:" start address names one of the program's own pages: the home
+        // tab starts as usual and the address is opened once it is there.
+        if (ClassifyAddress(startUrl_).kind != InternalAddress::Kind::Ordinary) {
+            internalStart_ = startUrl_;
+            startUrl_.clear();
+        }
         MainFrameHooks hooks;
         hooks.onFinal = [] { gtk_main_quit(); };
         frame_ = std::make_unique<CMainFrame>(std::move(hooks));
@@ -127,11 +138,24 @@ class HomeFrame {
         signInDialogs_ = InstallSignInDialogs(*frame_);
         updateNotice_ = std::make_unique<UpdateNotice>(*frame_);
         updateNotice_->Install();
+        // Later starts of the program hand their "lumoba://" address to this window.
+        startAddress_.push_back(frame_->Messages().OnPageCommand(
+            Protocol::CD_OPEN_START_ADDRESS, [this](std::uint64_t, std::string_view address) {
+                return OpenHandedOverAddress(address);
+            }));
+        if (!App::RecordMainWindow(frame_->GetHwnd()))
+            g_warning("the main window is not recorded: later starts cannot reach it");
         if (g_getenv("LUMOBA_REPORT_FIRST_FRAME"))
             g_signal_connect_after(frame_->GetGtkWindow(), "draw", G_CALLBACK(first_draw_cb),
                                    nullptr);
         frame_->CenterWindow();
         frame_->ShowWindow();
+        TellOfRecordedCrashes(frame_->GetGtkWindow(), ProgramCrashFolder());
+        if (!internalStart_.empty()) OpenAfterHomeTab(internalStart_);
+    }
+
+    ~HomeFrame() {
+        if (internalStartSource_) g_source_remove(internalStartSource_);
     }
 
     // Ends the program as a normal close does (the window's final message saves
@@ -141,6 +165,63 @@ class HomeFrame {
     }
 
   private:
+    // Opens `address` once the home tab is there (at once when it is).
+    void OpenAfterHomeTab(const std::string& address) {
+        if (tabs_->IsRegistered(kHomeTabId)) {
+            tabs_->OpenAddress(address, -1);
+            return;
+        }
+        internalStart_ = address;
+        internalStartPolls_ = 0;
+        if (!internalStartSource_)
+            internalStartSource_ =
+                g_timeout_add(kInternalStartPollMs, open_internal_start_cb, this);
+    }
+
+    // A "lumoba://" address from a later start of the program: opened as a typed
+    // one would be, with the window brought to the front. Anything else is refused.
+    LRESULT OpenHandedOverAddress(std::string_view address) {
+        const bool plain = address.size() <= kMaxHandedOverAddress &&
+                           std::none_of(address.begin(), address.end(),
+                                        [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+        if (!plain || ClassifyAddress(address).kind == InternalAddress::Kind::Ordinary) {
+            g_warning("a start address handed over by a later start is refused");
+            return 0;
+        }
+        Platform::ReplyMessage(1);
+        const std::string text(address);
+        g_debug("start address handed over: %s", text.c_str());
+        OpenAfterHomeTab(text);
+        gtk_window_present(frame_->GetGtkWindow());
+        return 1;
+    }
+    static constexpr std::size_t kMaxHandedOverAddress = 2048;
+
+    // The internal pages open through the home tab's process, so a "lumoba:"
+    // start address waits for the home tab to register (at most a minute).
+    static constexpr guint kInternalStartPollMs = 100;
+    static constexpr int kInternalStartPolls = 600;
+
+    static gboolean open_internal_start_cb(gpointer data) {
+        auto* self = static_cast<HomeFrame*>(data);
+        return UI::GuardCallback("HomeFrame::open_internal_start_cb", G_SOURCE_REMOVE,
+                                 [self]() -> gboolean {
+                                     if (self->tabs_->IsRegistered(kHomeTabId)) {
+                                         self->internalStartSource_ = 0;
+                                         self->tabs_->OpenAddress(self->internalStart_, -1);
+                                         return G_SOURCE_REMOVE;
+                                     }
+                                     if (++self->internalStartPolls_ < kInternalStartPolls)
+                                         return G_SOURCE_CONTINUE;
+                                     g_warning(
+                                         "the start address %s is not opened: the home "
+                                         "tab did not start",
+                                         self->internalStart_.c_str());
+                                     self->internalStartSource_ = 0;
+                                     return G_SOURCE_REMOVE;
+                                 });
+    }
+
     // Prints the monotonic time (microseconds) of the window's first drawn frame.
     static gboolean first_draw_cb(GtkWidget* w, cairo_t*, gpointer) {
         return UI::GuardCallback("HomeFrame::first_draw_cb", FALSE, [&]() -> gboolean {
@@ -153,6 +234,9 @@ class HomeFrame {
     }
 
     std::string startUrl_;
+    std::string internalStart_;  // a "lumoba:" start address, opened after the home tab
+    guint internalStartSource_ = 0;
+    int internalStartPolls_ = 0;
     const App::CFunC& folders_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<SpareBrowser> spare_;
@@ -164,9 +248,10 @@ class HomeFrame {
     std::unique_ptr<SignInSession> signIn_;    // goes before the tabs
     std::unique_ptr<TabGear> gear_;            // goes before the sign-in session
     std::unique_ptr<ToolBox> tools_;           // goes before the frame (its pop-up)
-    InstalledSignInDialogs signInDialogs_;     // goes first
+    InstalledSignInDialogs signInDialogs_;     // goes before the frame
     // The update notice's hooks go before the frame.
     std::unique_ptr<UpdateNotice> updateNotice_;
+    MessageRegistrations startAddress_;        // goes first
 };
 
 gboolean OnTerminate_cb(gpointer frame) {

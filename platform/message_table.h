@@ -27,6 +27,7 @@ enum class Sender {
     PageBridge,   // a page's script bridge (window.external), in a tab process
     MainProcess,  // this process: dialogs, workers, the window itself
     System,       // the window system's own messages, as the main window gets them
+    SecondStart,  // another start of LumobaBox by the same user, handing over its address
 };
 
 struct MessageDecl {
@@ -112,6 +113,7 @@ inline constexpr MessageDecl kPageCommands[] = {
     {CD_DOWNLOAD_STARTED,   "download started",    TabProcess,  "JSON {id,name,folder,ask}",          FirstZero, 0},
     {CD_DOWNLOAD_PROGRESS,  "download progress",   TabProcess,  "JSON {id,received,total}",           FirstZero, 0},
     {CD_DOWNLOAD_DONE,      "download done",       TabProcess,  "JSON {id,ok,name,error}",            FirstZero, 0},
+    {CD_OPEN_START_ADDRESS, "start address",       SecondStart, "a lumoba: address",                  Result,    0},
 };
 // clang-format on
 }  // namespace MainWindow

@@ -34,6 +34,8 @@ std::filesystem::path UserDataHome() {
 
 std::filesystem::path UserConfigHome() { return FromEnv("XDG_CONFIG_HOME", HomeDir() / ".config"); }
 
+std::filesystem::path UserCacheHome() { return FromEnv("XDG_CACHE_HOME", HomeDir() / ".cache"); }
+
 std::filesystem::path UserRuntimeDir() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     struct stat st {};
@@ -57,6 +59,8 @@ std::filesystem::path ProgramConfigFolder() {
     EnsurePrivateDirectory(dir);
     return dir;
 }
+
+std::filesystem::path ProgramCrashFolder() { return UserCacheHome() / "Lumoba" / "crashes"; }
 
 std::filesystem::path ExecutablePath() {
     std::error_code ec;

@@ -202,6 +202,9 @@ inline constexpr WPARAM CD_DOWNLOAD_PROGRESS = 1121;  // {"id","received","total
 inline constexpr WPARAM CD_DOWNLOAD_DONE = 1122;      // {"id","ok","name","error"}
 // To a tab's web window: dwData the download id, payload "save" or "cancel".
 inline constexpr WPARAM CD_WEB_DOWNLOAD_DECISION = 1123;
+// From a second start of LumobaBox: the "lumoba:" address it was given (payload);
+// answered 1 when the running main window opens it.
+inline constexpr WPARAM CD_OPEN_START_ADDRESS = 1124;
 
 // ---- Window messages sent to the sign-in dialogs' windows ----------------------
 

@@ -13,8 +13,8 @@
 
 namespace Lumoba::E2E {
 
-// A temporary folder used as HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and
-// XDG_RUNTIME_DIR for everything the test starts; removed at the end.
+// A temporary folder used as HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME
+// and XDG_RUNTIME_DIR for everything the test starts; removed at the end.
 class TempHome {
   public:
     TempHome();

@@ -18,6 +18,7 @@ fs::path UseTemporaryXdgFolders(std::string_view prefix) {
     ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     std::error_code ec;
     fs::create_directories(root / "data", ec);
     fs::create_directories(root / "config", ec);

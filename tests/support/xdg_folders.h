@@ -10,7 +10,8 @@ namespace Lumoba::Testing {
 
 // Makes a fresh private folder `<prefix>-XXXXXX` under the system's temporary folder
 // with data/ and config/ in it, and points XDG_DATA_HOME, XDG_CONFIG_HOME and
-// XDG_RUNTIME_DIR there. Returns the folder, or an empty path if none could be made.
+// XDG_RUNTIME_DIR there, and XDG_CACHE_HOME to its cache/ (made on first use).
+// Returns the folder, or an empty path if none could be made.
 std::filesystem::path UseTemporaryXdgFolders(std::string_view prefix);
 
 // A fixture with temporary XDG folders of its own for each test, removed afterwards.

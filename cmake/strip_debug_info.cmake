@@ -1,0 +1,28 @@
+# Removes the debugging information from every ELF file below a folder (the
+# symbol tables stay, so crash reports can still be read with addr2line).
+#   cmake -DSTRIP_DIR=<folder> -P strip_debug_info.cmake
+# As a CPack pre-build script it works on the package's staging folder.
+if(NOT STRIP_DIR AND CPACK_TEMPORARY_INSTALL_DIRECTORY)
+  set(STRIP_DIR "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+if(NOT STRIP_DIR)
+  message(FATAL_ERROR "strip_debug_info: no folder given")
+endif()
+find_program(STRIP_PROGRAM NAMES strip)
+if(NOT STRIP_PROGRAM)
+  message(STATUS "strip_debug_info: no strip program; files left as they are")
+  return()
+endif()
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${STRIP_DIR}/*")
+foreach(file ${files})
+  if(IS_SYMLINK "${file}")
+    continue()
+  endif()
+  file(READ "${file}" magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")
+    execute_process(COMMAND ${STRIP_PROGRAM} --strip-debug "${file}" RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(WARNING "strip_debug_info: ${file} not stripped")
+    endif()
+  endif()
+endforeach()
