@@ -45,7 +45,8 @@ struct Walker {
                 IsShortcutName(name) ? name.substr(0, name.size() - kShortcutSuffix.size()) : name;
             keyed.emplace_back(CollationKey(shown), std::move(name));
         }
-        if (ec)
+        // A favourites folder that does not exist yet is an empty list, not a fault.
+        if (ec && ec != std::errc::no_such_file_or_directory)
             g_message("favorites: cannot read all of %s: %s", folder.c_str(), ec.message().c_str());
         std::sort(keyed.begin(), keyed.end());
         std::vector<std::string> names;

@@ -45,6 +45,9 @@ void TempHome::Apply() const {
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+    // Programs started without a service address of their own never reach a service
+    // that happens to run on the default port.
+    ::setenv("LUMOBA_SERVICE_URL", "http://127.0.0.1:9", 0);
 }
 
 Process::Process(const std::vector<std::string>& argv, const fs::path& log,

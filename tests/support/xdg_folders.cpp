@@ -19,6 +19,10 @@ fs::path UseTemporaryXdgFolders(std::string_view prefix) {
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    // A test that does not start a service of its own must not reach one that happens
+    // to run on the default port (a developer's, or another test's): its replies would
+    // open message boxes that wait for a click. Port 9 on loopback refuses at once.
+    ::setenv("LUMOBA_SERVICE_URL", "http://127.0.0.1:9", 0);
     std::error_code ec;
     fs::create_directories(root / "data", ec);
     fs::create_directories(root / "config", ec);
