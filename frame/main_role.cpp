@@ -39,6 +39,7 @@
 #include "platform/paths.h"
 #include "platform/protocol.h"
 #include "service/service_endpoints.h"
+#include "stores/installed_version.h"
 #include "ui/callback_guard.h"
 
 namespace Lumoba::Frame {
@@ -136,6 +137,10 @@ class HomeFrame {
         tools_ = std::make_unique<ToolBox>(*frame_);
         tools_->Install();
         signInDialogs_ = InstallSignInDialogs(*frame_);
+        // The version check and the About box read the installed version: the first
+        // start for this user records the program's own.
+        if (!Utils::RecordInstalledVersionIfMissing(LUMOBA_VERSION))
+            g_warning("main role: the installed version cannot be recorded");
         updateNotice_ = std::make_unique<UpdateNotice>(*frame_);
         updateNotice_->Install();
         // Later starts of the program hand their "lumoba://" address to this window.

@@ -26,4 +26,12 @@ bool WriteInstalledVersion(std::string_view version) {
     return key && key->WriteString(kVersionValue, version);
 }
 
+bool RecordInstalledVersionIfMissing(std::string_view version) {
+    if (const auto key = Platform::RegistryKey::Open(Platform::HKEY_CURRENT_USER, kVersionKey);
+        key && key->ReadString(kVersionValue))
+        return true;
+    auto key = Platform::RegistryKey::Create(Platform::HKEY_CURRENT_USER, kVersionKey);
+    return key && key->WriteString(kVersionValue, version);
+}
+
 }  // namespace Lumoba::Utils

@@ -1,7 +1,8 @@
 #pragma once
 // The installed version: the string value "Version" of the per-user key
-// "SOFTWARE\\Lumoba". Both programs read it; only the updater writes it. The key is
-// never created here: it belongs to the installation.
+// "SOFTWARE\\Lumoba". Both programs read it. The main program records its own
+// version there at its first start for this user (an installation cannot write into
+// every user's registry); after that only the updater changes it.
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,10 @@ std::string ReadInstalledVersion();
 // Writes the installed version into the existing key; false when the key does not
 // exist or the store cannot be written.
 bool WriteInstalledVersion(std::string_view version);
+
+// Records `version` when no version is recorded yet, creating the key if needed; a
+// recorded version (the updater's) is kept. False when the store cannot be written.
+bool RecordInstalledVersionIfMissing(std::string_view version);
 
 // Number of UTF-16 units of UTF-8 text (a character beyond the BMP counts 2).
 std::size_t Utf16Units(std::string_view utf8);

@@ -36,5 +36,13 @@ TEST_F(InstalledVersion, ReadsWhatFitsAndWritesOnlyAnExistingKey) {
     EXPECT_EQ(ReadInstalledVersion(), "");  // not a string
 }
 
+TEST_F(InstalledVersion, FirstStartRecordsItsOwnVersionAndKeepsARecordedOne) {
+    ASSERT_TRUE(RecordInstalledVersionIfMissing("1.2.3"));  // no key yet
+    EXPECT_EQ(ReadInstalledVersion(), "1.2.3");
+    ASSERT_TRUE(WriteInstalledVersion("2.0.0"));  // what the updater installed
+    ASSERT_TRUE(RecordInstalledVersionIfMissing("1.2.3"));
+    EXPECT_EQ(ReadInstalledVersion(), "2.0.0");
+}
+
 }  // namespace
 }  // namespace Lumoba::Utils
