@@ -7,7 +7,7 @@
 #include "dialogs/c_edit_account.h"
 #include "dialogs/c_move_account.h"
 #include "dialogs/my_message_box.h"
-#include "ui/callback_guard.h"
+#include "ui/deferred_call.h"
 #include "ui/edit.h"
 #include "ui/layout_error.h"
 #include "ui/option.h"
@@ -124,21 +124,7 @@ void AccountFolderPanel::Subscribe(const char* type, const char* name,
 }
 
 void AccountFolderPanel::Defer(std::function<void()> action) {
-    struct Pending {
-        std::weak_ptr<bool> alive;
-        std::function<void()> action;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-            auto* pending = static_cast<Pending*>(data);
-            UI::GuardCallback("AccountFolderPanel::Defer", [pending] {
-                if (auto alive = pending->alive.lock(); alive && *alive) pending->action();
-            });
-            return G_SOURCE_REMOVE;
-        },
-        new Pending{alive_, std::move(action)},
-        [](gpointer data) { delete static_cast<Pending*>(data); });
+    UI::DeferWhileAlive("AccountFolderPanel::Defer", alive_, std::move(action));
 }
 
 // ---- the model's changes ------------------------------------------------------------

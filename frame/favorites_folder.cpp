@@ -10,7 +10,7 @@
 #include "app/core_client_call.h"
 #include "dialogs/my_message_box.h"
 #include "platform/paths.h"
-#include "ui/callback_guard.h"
+#include "ui/deferred_call.h"
 #include "ui/layout_error.h"
 
 namespace Lumoba::Frame {
@@ -107,21 +107,7 @@ FavoritesFolder::~FavoritesFolder() {
 }
 
 void FavoritesFolder::Defer(std::function<void()> action) {
-    struct Pending {
-        std::weak_ptr<bool> alive;
-        std::function<void()> action;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT_IDLE,
-        [](gpointer data) -> gboolean {
-            auto* pending = static_cast<Pending*>(data);
-            UI::GuardCallback("FavoritesFolder::Defer", [pending] {
-                if (auto alive = pending->alive.lock(); alive && *alive) pending->action();
-            });
-            return G_SOURCE_REMOVE;
-        },
-        new Pending{alive_, std::move(action)},
-        [](gpointer data) { delete static_cast<Pending*>(data); });
+    UI::DeferWhileAlive("FavoritesFolder::Defer", alive_, std::move(action));
 }
 
 const AccountEntry* FavoritesFolder::Find(int tag) const {
