@@ -20,6 +20,7 @@
 #include "browser/page_login.h"
 #include "browser/page_script.h"
 #include "browser/user_gesture_mark.h"
+#include "browser/view_expose.h"
 #include "browser/wb_down_load_manager.h"
 #include "browser/wb_event_dispatch.h"
 #include "browser/web_input_translator.h"
@@ -85,6 +86,8 @@ bool _New_ActiveCoreImpl::Create() {
     GtkWidget* overlay = gtk_overlay_new();
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view_));
     gtk_container_add(GTK_CONTAINER(plug_), overlay);
+    // The frame's windows, menus and notices open and close over the page.
+    RedrawWholeViewOnExpose(GTK_WIDGET(view_));
     g_signal_connect(plug_, "destroy", G_CALLBACK(plug_destroyed_cb), this);
     g_signal_connect(view_, "create", G_CALLBACK(create_cb), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);

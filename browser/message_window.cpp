@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "browser/view_expose.h"
 #include "dialogs/c_msg_invite_dlg.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
@@ -44,6 +45,7 @@ void ShowMessageWindow(WebKitWebContext* context, WebKitSettings* settings, Plat
             if (!view) {
                 view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                                     "settings", settings, nullptr));
+                RedrawWholeViewOnExpose(GTK_WIDGET(view));
                 gtk_widget_show(GTK_WIDGET(view));
                 host->SetNativeWidget(GTK_WIDGET(view));
             }

@@ -10,6 +10,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtk/gtkx.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <webkit2/webkit2.h>
@@ -129,6 +130,10 @@ const Resources& Pages() {
           "<html><head><title>Closer</title></head><body><script>"
           "setTimeout(() => { window.close(); document.title = 'still here'; }, 50);"
           "</script></body></html>"}},
+        {"/solid",
+         {"text/html",
+          "<html><head><title>Solid</title></head>"
+          "<body style=\"margin:0;background:#3080c0\"></body></html>"}},
     };
     return pages;
 }
@@ -622,7 +627,7 @@ TEST_F(WebWindowTest, HungPageIsAskedAboutInItsOwnPageAndCancelWaits) {
 
 TEST_F(WebWindowTest, SpareWindowTakesATabAndReportsUnderItsNewId) {
     ASSERT_TRUE(App::Core_WebThreadMgr::GetInstance()->CreateWebThread(P::kSpareTabId, "", 0, -1,
-                                                                      "", false, {}));
+                                                                       "", false, {}));
     auto* spare = host_->Find(P::kSpareTabId);
     ASSERT_NE(spare, nullptr);
     auto reg = frame_.Messages(P::WM_LUMOBA_REGISTER_TAB);
@@ -652,6 +657,122 @@ TEST_F(WebWindowTest, SpareWindowTakesATabAndReportsUnderItsNewId) {
     // Once it is a tab, it is no spare any more.
     EXPECT_EQ(Platform::SendCopyData(spare->window(), P::CD_WEB_ADOPT_TAB, 10, Url("/titled")), 0);
     EXPECT_EQ(spare->tabId(), 9);
+}
+
+// ---- The page under windows that close --------------------------------------------
+
+constexpr guint32 kSolidPage = 0x3080c0;
+
+// The screen's colour at (x, y) as 0xRRGGBB.
+guint32 ScreenPixel(int x, int y) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+    if (!pixbuf) return 0xffffffff;
+    const guint8* p = gdk_pixbuf_read_pixels(pixbuf);
+    const guint32 rgb = static_cast<guint32>(p[0]) << 16 | p[1] << 8 | p[2];
+    g_object_unref(pixbuf);
+    return rgb;
+}
+
+// True when every sample of a 5 x 5 grid over `r` (screen coordinates) shows `rgb`.
+bool ShowsColour(const GdkRectangle& r, guint32 rgb) {
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            if (ScreenPixel(r.x + 1 + (r.width - 3) * i / 4, r.y + 1 + (r.height - 3) * j / 4) !=
+                rgb)
+                return false;
+    return true;
+}
+
+// The frame's page area: the tab's plug in a socket of a window of its own.
+class StandInPageArea {
+  public:
+    // `display` (owned) is a display connection of this area's own: it embeds the
+    // plug the way the frame's process does, where one connection would take the
+    // plug in as an ordinary child.
+    StandInPageArea(_New_ActiveCoreImpl& core, GdkDisplay* display)
+        : core_(core), display_(display) {
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_screen(GTK_WINDOW(window_), gdk_display_get_default_screen(display_));
+        gtk_window_move(GTK_WINDOW(window_), 0, 0);
+        gtk_window_set_default_size(GTK_WINDOW(window_), 900, 600);
+        fixed_ = gtk_fixed_new();
+        gtk_container_add(GTK_CONTAINER(window_), fixed_);
+        socket_ = gtk_socket_new();
+        gtk_fixed_put(GTK_FIXED(fixed_), socket_, 0, 0);
+        gtk_widget_show_all(window_);
+        gtk_socket_add_id(GTK_SOCKET(socket_), gtk_plug_get_id(GTK_PLUG(core.plug())));
+    }
+    ~StandInPageArea() {
+        gtk_widget_destroy(window_);
+        gdk_display_close(display_);
+    }
+    StandInPageArea(const StandInPageArea&) = delete;
+    StandInPageArea& operator=(const StandInPageArea&) = delete;
+
+    // Moves the page like the frame does and tells the web window its size.
+    void Place(int x, int y, int width, int height) {
+        gtk_fixed_move(GTK_FIXED(fixed_), socket_, x, y);
+        gtk_widget_set_size_request(socket_, width, height);
+        const Platform::RECT r{x, y, x + width, y + height};
+        Platform::SendCopyData(core_.window(), P::CD_WEB_PLACE, 0, &r, sizeof r);
+        size_ = {0, 0, width, height};
+    }
+    // The page's rectangle on the screen, once it is there.
+    GdkRectangle OnScreen() const {
+        GdkRectangle r = size_;
+        if (GdkWindow* w = gtk_widget_get_window(socket_)) gdk_window_get_origin(w, &r.x, &r.y);
+        return r;
+    }
+
+  private:
+    _New_ActiveCoreImpl& core_;
+    GdkDisplay* display_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* fixed_ = nullptr;
+    GtkWidget* socket_ = nullptr;
+    GdkRectangle size_{};
+};
+
+TEST_F(WebWindowTest, PartOfThePageUnderAClosedWindowIsRedrawn) {
+    auto* core = Open(7, "/solid");
+    ASSERT_NE(core, nullptr);
+    ASSERT_TRUE(WaitDocument(7, "/solid"));
+    GdkDisplay* display = gdk_display_open(gdk_display_get_name(gdk_display_get_default()));
+    ASSERT_NE(display, nullptr);
+    StandInPageArea area(*core, display);
+    area.Place(0, 0, 800, 500);
+    ASSERT_TRUE(SpinUntil([&] { return ShowsColour(area.OnScreen(), kSolidPage); }));
+    // The page area shrinks and moves, as when a side panel opens.
+    area.Place(250, 40, 560, 420);
+    ASSERT_TRUE(SpinUntil([&] {
+        const GdkRectangle r = area.OnScreen();
+        return r.x >= 250 && ShowsColour(r, kSolidPage);
+    }));
+    const GdkRectangle page = area.OnScreen();
+
+    // Windows over parts of the page (page coordinates), none centred on it.
+    const struct {
+        const char* what;
+        GdkRectangle rect;
+    } covers[] = {
+        {"near the top", {60, 20, 300, 80}},
+        {"near the bottom", {200, 330, 150, 70}},
+        {"small, left of the middle", {40, 150, 40, 40}},
+        {"across the upper half", {0, 100, 560, 60}},
+    };
+    for (const auto& cover : covers) {
+        SCOPED_TRACE(cover.what);
+        const GdkRectangle r{page.x + cover.rect.x, page.y + cover.rect.y, cover.rect.width,
+                             cover.rect.height};
+        GtkWidget* popup = gtk_window_new(GTK_WINDOW_POPUP);
+        gtk_window_move(GTK_WINDOW(popup), r.x, r.y);
+        gtk_widget_set_size_request(popup, r.width, r.height);
+        gtk_widget_show(popup);
+        ASSERT_TRUE(SpinUntil([&] { return !ShowsColour(r, kSolidPage); }, 5000));
+        gtk_widget_destroy(popup);
+        EXPECT_TRUE(SpinUntil([&] { return ShowsColour(r, kSolidPage); }, 5000));
+        EXPECT_TRUE(ShowsColour(page, kSolidPage));
+    }
 }
 
 }  // namespace
