@@ -268,19 +268,33 @@ TEST(InstallUserTest, MenuEntryIconsAndLinkHandlerInTheHome) {
     EXPECT_NE(list.find("text/html=other.desktop"), std::string::npos) << list;
     EXPECT_NE(list.find("[Added Associations]\ntext/plain=editor.desktop;"), std::string::npos)
         << list;
-    if (HasTool("xdg-mime")) {
-        EXPECT_EQ(
-            RunShell("env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + ShellQuote(home.string()) +
-                         " xdg-mime query default x-scheme-handler/lumoba",
-                     &output),
-            0);
-        EXPECT_EQ(output, "lumobabox.desktop\n");
-    }
 
     // Installing again over the installation changes nothing of the result.
     ASSERT_EQ(RunShell(command, &output), 0) << output;
     EXPECT_EQ(ReadFileText(desktop), entry);
     EXPECT_EQ(ReadFileText(home / ".config" / "mimeapps.list"), list);
+}
+
+// The desktop's own lookup finds the link handler the installation registered. (The
+// lookup tool splits paths at blanks, so this home has none.)
+TEST(InstallUserTest, TheDesktopFindsTheLinkHandler) {
+    if (!HasTool("xdg-mime")) GTEST_SKIP() << "xdg-mime is not installed";
+    TempHome temp;
+    const fs::path home = temp.path() / "home";
+    fs::create_directories(home);
+    std::string output;
+    ASSERT_EQ(
+        RunShell("env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME HOME=" +
+                     ShellQuote(home.string()) + " BUILD_DIR=" + ShellQuote(kBuild.string()) + " " +
+                     ShellQuote((kSource / "scripts" / "install-user").string()) + " --no-build",
+                 &output),
+        0)
+        << output;
+    EXPECT_EQ(RunShell("env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=" + ShellQuote(home.string()) +
+                           " xdg-mime query default x-scheme-handler/lumoba",
+                       &output),
+              0);
+    EXPECT_EQ(output, "lumobabox.desktop\n");
 }
 
 }  // namespace
