@@ -15,12 +15,12 @@ class XTestMouseOutput final : public MouseOutput {
 
     void MoveTo(int x, int y) override {
         XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-        XFlush(display_);
+        XSync(display_, False);  // done when the server has acted on it
     }
     void Click(int button) override {
         XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
         XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
-        XFlush(display_);
+        XSync(display_, False);  // done when the server has acted on it
     }
     void ScreenSize(int& width, int& height) override {
         width = DisplayWidth(display_, DefaultScreen(display_));

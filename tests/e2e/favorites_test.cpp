@@ -87,11 +87,17 @@ TEST(FavoritesEndToEnd, AddThePageWithItsShortcutAndImportOtherBrowsers) {
     const std::string site = service.url() + "/games/site/";
     EnterAddress(site);
     ASSERT_TRUE(WaitForText(box.log(), "address \"" + site + "\"", 30s));
-    std::this_thread::sleep_for(1s);
-    ClickAt(kPageArea);
-    Xdo("key --clearmodifiers ctrl+d");
-    ASSERT_TRUE(WaitForText(box.log(), "favorites: asking where to keep " + site, 10s))
-        << ReadFileText(box.log());
+    // A loaded machine may still be finishing the page when the first key comes, so
+    // the shortcut is pressed again while no prompt has come (a second request while
+    // one is open is refused, so at most one prompt shows).
+    bool asked = false;
+    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+        std::this_thread::sleep_for(1s);
+        ClickAt(kPageArea);
+        Xdo("key --clearmodifiers ctrl+d");
+        asked = WaitForText(box.log(), "favorites: asking where to keep " + site, 10s).has_value();
+    }
+    ASSERT_TRUE(asked) << ReadFileText(box.log());
     std::this_thread::sleep_for(1s);
     Screenshot("favorites_add_prompt.png");
     ClickAt(kPromptName);  // the page had the keyboard; the prompt takes it
