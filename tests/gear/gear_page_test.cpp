@@ -222,14 +222,16 @@ TEST_F(GearPageTest, APageOfAnotherProcessKeepsRealTime) {
     ASSERT_NE(at, std::string::npos) << text;
     const auto line = text.substr(at + 6, text.find('\n', at) - at - 6);
     const auto split = line.find('|');
-    // The engine's own setInterval there lags a little behind its delay (each
-    // tick is a few tenths of a millisecond late); it only must not be geared.
+    // The engine's own setInterval there lags behind its delay (each tick is a few
+    // tenths of a millisecond late, and a loaded machine starves the page's thread,
+    // which this tick-counted clock shows as a rate below 1); it only must not be
+    // geared, which would read about 5.
     for (const auto& part : {line.substr(0, split), line.substr(split + 1)}) {
         const auto r = Lumoba::Testing::ParseRates(part);
         ASSERT_TRUE(r.ok) << part;
         for (double measured : {r.perf, r.date, r.raf})
             EXPECT_NEAR(measured, 1.0, kTolerance) << "other process: " << Describe(r);
-        EXPECT_NEAR(r.interval, 1.0, 0.1) << "other process: " << Describe(r);
+        EXPECT_NEAR(r.interval, 1.0, 0.5) << "other process: " << Describe(r);
     }
 }
 
