@@ -102,4 +102,10 @@ std::string SiteIconFile(const std::filesystem::path& iconFolder, std::string_vi
     return std::filesystem::is_regular_file(file, ec) ? file.string() : std::string();
 }
 
+CFolderElement* OwningFolderElement(UI::Control* control) {
+    for (UI::Control* at = control; at; at = at->GetParent())
+        if (auto* element = dynamic_cast<CFolderElement*>(at)) return element;
+    return nullptr;
+}
+
 }  // namespace Lumoba::Frame

@@ -102,4 +102,7 @@ class AccountElementBuilder {
 // string when none is stored.
 std::string SiteIconFile(const std::filesystem::path& iconFolder, std::string_view url);
 
+// The row (element) a control belongs to, or nullptr.
+CFolderElement* OwningFolderElement(UI::Control* control);
+
 }  // namespace Lumoba::Frame

@@ -7,6 +7,7 @@
 #include "dialogs/c_edit_account.h"
 #include "dialogs/c_move_account.h"
 #include "dialogs/my_message_box.h"
+#include "frame/folder_search.h"
 #include "ui/deferred_call.h"
 #include "ui/edit.h"
 #include "ui/layout_error.h"
@@ -20,11 +21,6 @@ namespace {
 using Accounts::AccountEntry;
 using Accounts::EntryKind;
 
-std::string CaseFold(const std::string& text) {
-    g_autofree char* folded = g_utf8_casefold(text.c_str(), static_cast<gssize>(text.size()));
-    return folded ? std::string(folded) : std::string();
-}
-
 std::string StringMember(const Json::Value& record, const char* name) {
     if (!record.isObject()) return {};
     const Json::Value& v = record[name];
@@ -33,13 +29,6 @@ std::string StringMember(const Json::Value& record, const char* name) {
 
 bool IsDefaultGroup(const std::string& title) {
     return title == Accounts::kRecentGroupTitle || title == Accounts::kUngroupedTitle;
-}
-
-// The row (element) a control belongs to, or nullptr.
-CFolderElement* OwningElement(UI::Control* control) {
-    for (UI::Control* at = control; at; at = at->GetParent())
-        if (auto* element = dynamic_cast<CFolderElement*>(at)) return element;
-    return nullptr;
 }
 
 constexpr const char* kToolNames[] = {"addGroup", "editGroup",  "deleteGroup",
@@ -259,12 +248,7 @@ void AccountFolderPanel::UpdateLoginPrompt() {
 }
 
 void AccountFolderPanel::SetFilter(const std::string& text) {
-    std::string folded = CaseFold(text);
-    // Blanks around the text are not part of what is searched for.
-    const auto first = folded.find_first_not_of(" \t");
-    folded = first == std::string::npos
-                 ? std::string()
-                 : folded.substr(first, folded.find_last_not_of(" \t") - first + 1);
+    std::string folded = SearchKey(text);
     if (folded == filter_) return;
     filter_ = std::move(folded);
     UpdateVisibility();
@@ -316,7 +300,7 @@ void AccountFolderPanel::SwitchAccountFolderPage(bool accounts) {
 // ---- tools --------------------------------------------------------------------------
 
 void AccountFolderPanel::OnTool(UI::Notification& n) {
-    CFolderElement* element = OwningElement(n.sender);
+    CFolderElement* element = OwningFolderElement(n.sender);
     if (!element || element->GetOwnerList() != accountList_) return;
     const std::string tool = n.sender->GetName();
     const int tag = static_cast<int>(element->GetTag());

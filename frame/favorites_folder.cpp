@@ -9,6 +9,7 @@
 #include "accounts/internet_shortcut.h"
 #include "app/core_client_call.h"
 #include "dialogs/my_message_box.h"
+#include "frame/folder_search.h"
 #include "platform/paths.h"
 #include "ui/deferred_call.h"
 #include "ui/layout_error.h"
@@ -40,18 +41,6 @@ bool IsWebAddress(std::string_view url) {
 std::string ValidText(std::string_view text) {
     g_autofree char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     return valid ? std::string(valid) : std::string();
-}
-
-std::string CaseFold(std::string_view text) {
-    g_autofree char* folded = g_utf8_casefold(text.data(), static_cast<gssize>(text.size()));
-    return folded ? std::string(folded) : std::string();
-}
-
-// The row (element) a control belongs to, or nullptr.
-CFolderElement* OwningElement(UI::Control* control) {
-    for (UI::Control* at = control; at; at = at->GetParent())
-        if (auto* element = dynamic_cast<CFolderElement*>(at)) return element;
-    return nullptr;
 }
 
 // One zero-padded field of the 1026 record.
@@ -86,7 +75,7 @@ FavoritesFolder::FavoritesFolder(UI::WindowImplBase& window, fs::path folder, fs
     subscriptions_.push_back(window_.OnNotify(kClick, "accountFolderImportIeFavorites",
                                               [this](UI::Notification&) { Import(); }));
     subscriptions_.push_back(window_.OnNotify(kClick, "deleteItem", [this](UI::Notification& n) {
-        CFolderElement* element = OwningElement(n.sender);
+        CFolderElement* element = OwningFolderElement(n.sender);
         if (!element || element->GetOwnerList() != list_) return;
         const int tag = static_cast<int>(element->GetTag());
         Defer([this, tag] { DeleteFavorite(tag); });
@@ -181,11 +170,7 @@ void FavoritesFolder::UpdateVisibility() {
 }
 
 void FavoritesFolder::SetFilter(const std::string& text) {
-    std::string folded = CaseFold(text);
-    const auto first = folded.find_first_not_of(" \t");
-    folded = first == std::string::npos
-                 ? std::string()
-                 : folded.substr(first, folded.find_last_not_of(" \t") - first + 1);
+    std::string folded = SearchKey(text);
     if (folded == filter_) return;
     filter_ = std::move(folded);
     UpdateVisibility();

@@ -293,8 +293,8 @@ void CMainFrame::OnClick(UI::Notification& n) {
     } else if (name == "bkskinbtn" || name == "btnChangeSkin" || name == "btnSpeedUp" ||
                name == "btnGear" || name == "displayGearBtn" || name == "btnGoBack" ||
                name == "btnGoForward" || name == "btnRefresh" || name == "btnStop") {
-        // Skins, the speed gear and navigation come with their parts,
-        // which take these clicks over with OnNotify.
+        // Skin changes are not offered; the gear and navigation buttons land here
+        // only in a frame whose owners did not take their clicks with OnNotify.
         ShowNotice(kNotImplementedText);
     }
     // Tab close buttons ("leftTabGroup"/"rightTabGroup") and the account folder's
