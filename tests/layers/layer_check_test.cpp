@@ -44,8 +44,8 @@ const std::map<std::string, std::set<std::string>>& AllowedIncludes() {
 
 // Folders that are not part of the program's layers.
 const std::set<std::string>& Unlayered() {
-    static const std::set<std::string> folders = {"tests", "bench",   "build", "cmake",
-                                                  "docs",  "scripts", "skin",  "out"};
+    static const std::set<std::string> folders = {"tests", "bench",   "fuzz", "build", "cmake",
+                                                  "docs",  "scripts", "skin", "out"};
     return folders;
 }
 

@@ -1,0 +1,66 @@
+#include "fuzz/support/fuzz_support.h"
+
+#include <glib.h>
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace Lumoba::Fuzz {
+
+namespace {
+
+std::filesystem::path& Root() {
+    static std::filesystem::path root;
+    return root;
+}
+
+void RemoveRoot() {
+    std::error_code ec;
+    if (!Root().empty()) std::filesystem::remove_all(Root(), ec);
+}
+
+GLogWriterOutput DiscardLog(GLogLevelFlags, const GLogField*, gsize, gpointer) {
+    return G_LOG_WRITER_HANDLED;
+}
+
+}  // namespace
+
+std::filesystem::path FreshFolder() {
+    if (Root().empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumoba-fuzz-XXXXXX");
+        if (!::mkdtemp(pattern.data())) std::abort();
+        Root() = pattern;
+        std::atexit(RemoveRoot);
+    }
+    const auto folder = Root() / "work";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directory(folder, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+    return folder;
+}
+
+void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "broken promise: %s\n", what);
+    // The summary reaches the report even when the target's own stderr is closed.
+    __sanitizer_report_error_summary(what);
+    std::abort();
+}
+
+bool IsUtf8(std::string_view text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+void QuietLogs() { g_log_set_writer_func(DiscardLog, nullptr, nullptr); }
+
+}  // namespace Lumoba::Fuzz
