@@ -43,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // A character the bound would split is left out whole.
                     PayloadCase{"MultibyteSplitByBound", "a\xC3\xA9", 2, "a"},
                     PayloadCase{"ThreeByteSplitByBound", "ab\xE2\x82\xAC", 4, "ab"},
+                    // Stray continuation bytes after a character do not make the cut
+                    // land inside it: the character stays whole, as in the unbounded text.
+                    PayloadCase{"CharacterBeforeStrayContinuationBytes",
+                                "ab\xE2\x82\xAC\x80\x80", 6, "ab\xE2\x82\xAC"},
                     PayloadCase{"InvalidByteMended",
                                 "a\xFF"
                                 "b",
