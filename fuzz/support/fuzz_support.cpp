@@ -31,7 +31,13 @@ GLogWriterOutput DiscardLog(GLogLevelFlags, const GLogField*, gsize, gpointer) {
 
 std::filesystem::path FreshFolder() {
     if (Root().empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumoba-fuzz-XXXXXX");
+        // Shared memory where there is one: the parsers' atomic writes flush every
+        // file, which on a disk costs more than the parsing itself.
+        std::error_code ec;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = base / "lumoba-fuzz-XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         Root() = pattern;
         std::atexit(RemoveRoot);

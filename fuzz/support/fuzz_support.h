@@ -10,7 +10,8 @@
 
 namespace Lumoba::Fuzz {
 
-// A private folder of this process (0700), emptied on every call, removed at exit.
+// A private folder of this process (0700, in shared memory when there is one),
+// emptied on every call, removed at exit.
 std::filesystem::path FreshFolder();
 
 // Writes `bytes` to `file` as they are (no atomic replacement needed here).
