@@ -39,7 +39,8 @@ struct Endpoint {
 };
 
 Endpoint& TheEndpoint() {
-    static auto* e = new Endpoint;  // lives until exit; the I/O thread may outlive static destructors
+    static auto* e =
+        new Endpoint;  // lives until exit; the I/O thread may outlive static destructors
     return *e;
 }
 
@@ -135,22 +136,19 @@ void ReadFrom(const std::shared_ptr<ServerConnection>& conn, bool& keep) {
         if (static_cast<std::size_t>(n) < room) break;
     }
     // Hand over every complete frame; refuse the connection at the first bad one.
-    std::size_t used = 0;
-    while (conn->inbox.size() - used >= sizeof(FrameHeader)) {
-        FrameHeader h;
-        std::memcpy(&h, conn->inbox.data() + used, sizeof h);
-        HeaderCheck check = CheckHeader(h, kMaxPayloadBytes);
-        if (check != HeaderCheck::Ok || h.type == FrameType::Reply) {
-            std::fprintf(stderr, "lumoba bus: dropping a connection that sent a bad frame (%d)\n",
-                         static_cast<int>(check));
-            keep = false;
-            return;
-        }
-        if (conn->inbox.size() - used < sizeof h + h.cbData) break;
-        const auto* p = conn->inbox.data() + used + sizeof h;
-        std::vector<std::uint8_t> payload(p, p + h.cbData);
-        used += sizeof h + h.cbData;
-        DeliverRemoteRequest(h, std::move(payload), conn);
+    HeaderCheck refused = HeaderCheck::Ok;
+    const std::size_t used = TakeRequestFrames(
+        conn->inbox, kMaxPayloadBytes,
+        [&conn](const FrameHeader& h, std::span<const std::uint8_t> payload) {
+            DeliverRemoteRequest(h, std::vector<std::uint8_t>(payload.begin(), payload.end()),
+                                 conn);
+        },
+        refused);
+    if (refused != HeaderCheck::Ok) {
+        std::fprintf(stderr, "lumoba bus: dropping a connection that sent a bad frame (%d)\n",
+                     static_cast<int>(refused));
+        keep = false;
+        return;
     }
     conn->inbox.erase(conn->inbox.begin(), conn->inbox.begin() + static_cast<long>(used));
     if (used) {

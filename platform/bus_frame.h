@@ -4,7 +4,9 @@
 // this version writes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/window_types.h"
@@ -32,9 +34,21 @@ struct FrameHeader {
 #pragma pack(pop)
 static_assert(sizeof(FrameHeader) == 56);
 
-enum class HeaderCheck { Ok, BadMagic, BadType, BadFlags, TooLarge };
+enum class HeaderCheck { Ok, BadMagic, BadType, BadFlags, TooLarge, NotRequest };
 
 // Checks a received header before its payload is read.
 HeaderCheck CheckHeader(const FrameHeader& h, std::size_t maxPayload);
+
+// Receives one complete frame: its header and its payload bytes.
+using FrameSink =
+    std::function<void(const FrameHeader& header, std::span<const std::uint8_t> payload)>;
+
+// Hands each complete request frame (Send or Post) at the front of `bytes` to
+// `deliver`, in order, and returns how many bytes they took; a frame that has not
+// fully arrived is left for later. At the first header that is not a request
+// frame this version writes, `refused` says why and nothing after it is handed
+// over: the sender must be dropped. `refused` is Ok otherwise.
+std::size_t TakeRequestFrames(std::span<const std::uint8_t> bytes, std::size_t maxPayload,
+                              const FrameSink& deliver, HeaderCheck& refused);
 
 }  // namespace Lumoba::Platform::Bus
