@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -222,6 +223,70 @@ LocalSite::LocalSite(const std::filesystem::path& folder, const std::filesystem:
 }
 
 void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+std::string XdoOutput(const std::string& args) {
+    std::string out;
+    if (FILE* p = ::popen(("xdotool " + args + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+namespace {
+
+// The window ids xdotool printed, one a line.
+std::vector<XWindow> WindowIds(const std::string& text) {
+    std::vector<XWindow> ids;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(std::stoul(line));
+    return ids;
+}
+
+// True when `inner` is `outer` or lies inside it (walking up the parents).
+bool Holds(XWindow outer, XWindow inner) {
+    for (int depth = 0; inner && depth < 32; ++depth) {
+        if (inner == outer) return true;
+        std::smatch m;
+        const std::string tree = "xwininfo -id " + std::to_string(inner) + " -children";
+        std::string text;
+        if (FILE* p = ::popen((tree + " 2>/dev/null").c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
+            ::pclose(p);
+        }
+        if (!std::regex_search(text, m, std::regex("Parent window id: (0x[0-9a-fA-F]+)")))
+            return false;
+        inner = std::stoul(m[1].str(), nullptr, 16);
+    }
+    return false;
+}
+
+}  // namespace
+
+XWindow WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    do {
+        const auto ids =
+            WindowIds(XdoOutput("search --onlyvisible --name " + ShellQuote("^" + title + "$")));
+        if (!ids.empty()) return ids.back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < end);
+    return 0;
+}
+
+bool WaitForFocus(XWindow window, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    do {
+        const auto focus = WindowIds(XdoOutput("getwindowfocus -f"));
+        if (!focus.empty() && Holds(window, focus.front())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < end);
+    return false;
+}
 
 std::string ShellQuote(const std::string& text) {
     std::string out = "'";
