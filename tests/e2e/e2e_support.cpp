@@ -1,5 +1,6 @@
 #include "tests/e2e/e2e_support.h"
 
+#include <X11/Xlib.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -246,25 +247,6 @@ std::vector<XWindow> WindowIds(const std::string& text) {
     return ids;
 }
 
-// True when `inner` is `outer` or lies inside it (walking up the parents).
-bool Holds(XWindow outer, XWindow inner) {
-    for (int depth = 0; inner && depth < 32; ++depth) {
-        if (inner == outer) return true;
-        std::smatch m;
-        const std::string tree = "xwininfo -id " + std::to_string(inner) + " -children";
-        std::string text;
-        if (FILE* p = ::popen((tree + " 2>/dev/null").c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, p)) text += buffer;
-            ::pclose(p);
-        }
-        if (!std::regex_search(text, m, std::regex("Parent window id: (0x[0-9a-fA-F]+)")))
-            return false;
-        inner = std::stoul(m[1].str(), nullptr, 16);
-    }
-    return false;
-}
-
 }  // namespace
 
 XWindow WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
@@ -278,14 +260,56 @@ XWindow WaitForWindow(const std::string& title, std::chrono::milliseconds timeou
     return 0;
 }
 
-bool WaitForFocus(XWindow window, std::chrono::milliseconds timeout) {
-    const auto end = Clock::now() + timeout;
-    do {
-        const auto focus = WindowIds(XdoOutput("getwindowfocus -f"));
-        if (!focus.empty() && Holds(window, focus.front())) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (Clock::now() < end);
+namespace {
+
+// True when `inner` is `outer` or lies inside it.
+bool Holds(Display* display, Window outer, Window inner) {
+    for (int depth = 0; inner != None && depth < 64; ++depth) {
+        if (inner == outer) return true;
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, inner, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        inner = parent;
+    }
     return false;
+}
+
+// The window that gets the keys now: the focus window, or, while the focus follows
+// the pointer (PointerRoot, the state without a window manager until a program sets
+// the focus), the innermost window under the pointer.
+Window KeyboardTarget(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != PointerRoot) return focus;
+    Window at = DefaultRootWindow(display);
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, child = None;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(display, at, &root, &child, &rx, &ry, &x, &y, &mask) || child == None)
+            break;
+        at = child;
+    }
+    return at;
+}
+
+}  // namespace
+
+bool WaitForFocus(XWindow window, std::chrono::milliseconds timeout) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const auto end = Clock::now() + timeout;
+    bool in = false;
+    for (;;) {
+        in = Holds(display, window, KeyboardTarget(display));
+        if (in || Clock::now() > end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    return in;
 }
 
 std::string ShellQuote(const std::string& text) {

@@ -75,8 +75,9 @@ using XWindow = unsigned long;
 // Waits until a window titled exactly `title` is mapped and viewable; its id, or 0.
 XWindow WaitForWindow(const std::string& title,
                       std::chrono::milliseconds timeout = std::chrono::seconds(30));
-// Waits until the display's keyboard focus is in `window` (the window itself or one
-// inside it); true when it is.
+// Waits until keys go into `window` (the window itself or one inside it): it has
+// the display's focus, or the focus follows the pointer and the pointer is over it.
+// True when they do.
 bool WaitForFocus(XWindow window, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // `text` as one shell word in single quotes.
 std::string ShellQuote(const std::string& text);
