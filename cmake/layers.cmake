@@ -10,7 +10,10 @@ function(lumoba_layer name)
 endfunction()
 
 # lumoba_test(NAME SOURCES src... LIBS lib... [GUI] [TIMEOUT s]): one GoogleTest
-# executable; GUI tests run on an Xvfb display of their own.
+# executable; GUI tests run on an Xvfb display of their own. Test programs run side
+# by side under ctest -j, except that GUI tests hold the resource lock "display":
+# they start real processes and drive them with timed input, so one at a time keeps
+# them from starving each other on a small machine.
 function(lumoba_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -23,7 +26,8 @@ function(lumoba_test name)
   endif()
   if(T_GUI)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/with_xvfb $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES LABELS gui TIMEOUT ${T_TIMEOUT}
+      RESOURCE_LOCK display)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
       PROPERTIES TIMEOUT ${T_TIMEOUT})

@@ -43,6 +43,9 @@ class CDlgMouseRecord : public UI::WindowImplBase {
     bool IsRecording() const { return recording_; }
     bool IsPlaying() const { return playing_; }
     bool IsPlayerRunning() const { return player_.IsPlaying(); }
+    // The running recording receives the screen's events, and has so many.
+    bool IsRecorderCapturing() const { return recorder_.IsCapturing(); }
+    std::size_t RecordedCount() const { return recorder_.Count(); }
     // The messages of the window ("请选择一个脚本文件执行回放", ...) go here;
     // by default a notice over the window.
     void SetMessageSink(std::function<void(const std::string&)> sink) {

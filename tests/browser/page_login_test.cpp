@@ -148,12 +148,8 @@ class PageLoginTest : public ::testing::Test {
         g_variant_dict_init(&args, nullptr);
         g_variant_dict_insert(&args, "user", "s", user.c_str());
         g_variant_dict_insert(&args, "password", "s", password.c_str());
-        GVariant* arguments = g_variant_dict_end(&args);
-        bool done = false;
-        webkit_web_view_call_async_javascript_function(
-            harness_->view(), script.c_str(), -1, arguments, nullptr, nullptr, nullptr,
-            [](GObject*, GAsyncResult*, gpointer flag) { *static_cast<bool*>(flag) = true; },
-            &done);
+        // Waits for the call to answer, so no callback of it comes after this test.
+        if (harness_->RunWith(script, g_variant_dict_end(&args)) == "TIMEOUT") return false;
         return SubmittedPageShown();
     }
     // The answer page of a submitted form finished loading.

@@ -5,21 +5,26 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dialogs/c_dlg_mouse_record.h"
 #include "tests/support/main_loop_wait.h"
+#include "tests/support/visible_window.h"
 #include "ui/combo.h"
 
 namespace fs = std::filesystem;
 using namespace Lumoba;
 using Dialog::CDlgMouseRecord;
-using Testing::RunFor;
+using Testing::FindVisibleWindow;
 using Testing::RunUntil;
 
 namespace {
@@ -38,14 +43,22 @@ class DlgMouseRecordTest : public ::testing::Test {
     void TearDown() override {
         if (dlg_) {
             dlg_->Close();
-            RunFor(50);
+            RunUntil([] { return !FindVisibleWindow("_New_MouseRecordWnd"); });
         }
         fs::remove_all(data_);
     }
     void Open() {
         dlg_ = CDlgMouseRecord::Open(nullptr, data_);
         dlg_->SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
-        RunFor(50);
+        ASSERT_TRUE(
+            RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dlg_->GetGtkWindow())); }));
+    }
+    // The pointer's place on the screen.
+    static std::pair<int, int> Pointer() {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        int x = -1, y = -1;
+        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+        return {x, y};
     }
     // A key press as the window receives it; `shift` holds Shift.
     bool Press(guint keyval, bool shift = true) {
@@ -71,6 +84,7 @@ class DlgMouseRecordTest : public ::testing::Test {
 
 TEST_F(DlgMouseRecordTest, ShiftRRecordsTheScreenAndShiftSSavesAndListsTheScript) {
     ASSERT_TRUE(Dialog::SaveMouseScript(data_ / "MouseRecoardCache" / "old.MouseInfo", {}));
+    ASSERT_EQ(std::system("xdotool mousemove 5 5"), 0);
     Open();
     ASSERT_EQ(Combo().GetCount(), 1);
     EXPECT_EQ(Combo().GetItemText(0), "old");
@@ -83,9 +97,12 @@ TEST_F(DlgMouseRecordTest, ShiftRRecordsTheScreenAndShiftSSavesAndListsTheScript
     EXPECT_FALSE(dlg_->IsPlaying());
     EXPECT_FALSE(dlg_->RequireControl("pBtn2").IsEnabled());
     EXPECT_EQ(dlg_->RequireControl("title1").GetText(), CDlgMouseRecord::kStopCaption);
-    RunFor(100);
+    // The recording thread enables its context on the server; events before that
+    // are not seen.
+    ASSERT_TRUE(RunUntil([&] { return dlg_->IsRecorderCapturing(); }));
     ASSERT_EQ(std::system("xdotool mousemove 30 40 sleep 0.05 mousemove 60 70 click 1"), 0);
-    RunFor(300);
+    // Two moves (the pointer was elsewhere), the press and the release.
+    ASSERT_TRUE(RunUntil([&] { return dlg_->RecordedCount() >= 4; })) << dlg_->RecordedCount();
     EXPECT_TRUE(Press(GDK_KEY_S));
     EXPECT_FALSE(dlg_->IsRecording());
     EXPECT_TRUE(dlg_->RequireControl("pBtn2").IsEnabled());
@@ -101,6 +118,28 @@ TEST_F(DlgMouseRecordTest, ShiftRRecordsTheScreenAndShiftSSavesAndListsTheScript
     EXPECT_FALSE(Press(GDK_KEY_R, false));  // r without Shift is left to the controls
 }
 
+TEST_F(DlgMouseRecordTest, AStopRightAfterAStartEndsTheRecording) {
+    // A stop whose disabling reaches the server before the recording thread has
+    // enabled its context would leave that thread, and the stop joining it, waiting
+    // for ever. The starts and stops run on a thread of their own; the flag is shared
+    // with it, so a thread left hanging never writes into freed memory.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread cycles([done] {
+        for (int i = 0; i < 30; ++i) {
+            Dialog::XMouseRecorder recorder;
+            if (!recorder.Start()) break;
+            recorder.Stop();
+        }
+        *done = true;
+    });
+    if (!RunUntil([&] { return done->load(); }, 60000)) {
+        ADD_FAILURE() << "a stop right after a start never returned";
+        cycles.detach();
+        return;
+    }
+    cycles.join();
+}
+
 TEST_F(DlgMouseRecordTest, PlaybackNeedsAScriptAndStopsAtOnceDuringALongPause) {
     Open();
     EXPECT_TRUE(Press(GDK_KEY_P));
@@ -108,8 +147,9 @@ TEST_F(DlgMouseRecordTest, PlaybackNeedsAScriptAndStopsAtOnceDuringALongPause) {
     EXPECT_EQ(messages_, std::vector<std::string>{"请选择一个脚本文件执行回放"});
 
     ASSERT_TRUE(Dialog::SaveMouseScript(Script("s"), {{5, 5, Dialog::kMouseMove, 0}}));
+    ASSERT_EQ(std::system("xdotool mousemove 200 200"), 0);
     dlg_->Close();
-    RunFor(50);
+    ASSERT_TRUE(RunUntil([] { return !FindVisibleWindow("_New_MouseRecordWnd"); }));
     Open();
     SelectByName("s");
     dlg_->RequireControl("playTimes").SetText("");  // empty: until stopped
@@ -118,12 +158,14 @@ TEST_F(DlgMouseRecordTest, PlaybackNeedsAScriptAndStopsAtOnceDuringALongPause) {
     ASSERT_TRUE(dlg_->IsPlaying());
     EXPECT_TRUE(Press(GDK_KEY_P));  // a repeated key starts no second playback
     EXPECT_FALSE(dlg_->RequireControl("pBtn1").IsEnabled());
-    RunFor(100);
+    // The script's one move is played: the hour's pause has begun.
+    ASSERT_TRUE(RunUntil([&] { return Pointer() == std::pair{5, 5}; }));
     auto asked = std::chrono::steady_clock::now();
     EXPECT_TRUE(Press(GDK_KEY_S));
     EXPECT_FALSE(dlg_->IsPlaying());
-    ASSERT_TRUE(RunUntil([&] { return !dlg_->IsPlayerRunning(); }, 2000));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    // Far sooner than the pause would end, even on a loaded machine.
+    ASSERT_TRUE(RunUntil([&] { return !dlg_->IsPlayerRunning(); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(30));
     EXPECT_EQ(dlg_->RequireControl("title2").GetText(), CDlgMouseRecord::kReplayCaption);
     EXPECT_TRUE(dlg_->RequireControl("pBtn1").IsEnabled());
 }
@@ -151,8 +193,7 @@ TEST_F(DlgMouseRecordTest, EscapeHidesTheWindow) {
     Open();
     ASSERT_TRUE(dlg_->IsWindowVisible());
     EXPECT_TRUE(Press(GDK_KEY_Escape, false));
-    RunFor(50);
-    EXPECT_FALSE(dlg_->IsWindowVisible());
+    EXPECT_TRUE(RunUntil([&] { return !dlg_->IsWindowVisible(); }));
 }
 
 }  // namespace

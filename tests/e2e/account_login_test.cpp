@@ -96,7 +96,7 @@ TEST(AccountLoginEndToEnd, LoginTypedByHandIsRememberedAsAnAccount) {
     Screenshot("remember_bar.png");
 
     Click(kRememberOkX, kRememberOkY);
-    ASSERT_TRUE(WaitForText(box->log(), "remember bar: the account was added", 10s));
+    ASSERT_TRUE(WaitForText(box->log(), "remember bar: the account was added", 30s));
     // The folder's local copy holds the new account with the site's fields.
     std::string saved;
     for (int i = 0; i < 50 && saved.find("moth-77") == std::string::npos; ++i) {

@@ -42,10 +42,11 @@ constexpr const char* kMessageBoxOk = "678 467";    // the question's OK
 constexpr const char* kUser = "sync_player";
 constexpr const char* kPassword = "sync-secret9";
 
-// The main window's handle, read from the command line of a tab's browser
-// process ("h:<window>").
-Platform::HWND FrameWindow() {
-    for (pid_t pid : FindProcesses("--browser")) {
+// The main window's handle, read from the command line of a tab's browser process
+// ("h:<window>") of the program `box` ("p:<box>"): other tests' programs may run
+// beside this one.
+Platform::HWND FrameWindow(pid_t box) {
+    for (pid_t pid : FindProcesses("p:" + std::to_string(box) + " ")) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
         const std::string line(std::istreambuf_iterator<char>(in), {});
         for (std::size_t at = 0; at < line.size();) {
@@ -59,12 +60,13 @@ Platform::HWND FrameWindow() {
     return 0;
 }
 
-// A change request as the panel and its dialogs send it (copy-data 1033).
-void SendChange(Platform::HWND frame, int operation, int tag, const std::string& json) {
+// A change request as the panel and its dialogs send it (copy-data 1033); true
+// when the main window took it.
+bool SendChange(Platform::HWND frame, int operation, int tag, const std::string& json) {
     const std::uint64_t dwData = (static_cast<std::uint64_t>(tag) << 8) | operation;
     Platform::LRESULT result = 0;
-    Platform::SendCopyDataTimeout(frame, Protocol::CD_ACCOUNT_CHANGE, dwData, json,
-                                  Platform::SMTO_NORMAL, 5000, &result);
+    return Platform::SendCopyDataTimeout(frame, Protocol::CD_ACCOUNT_CHANGE, dwData, json,
+                                         Platform::SMTO_NORMAL, 30000, &result) != 0;
 }
 
 // A group's account titles in name order (the two sides order them differently).
@@ -161,8 +163,8 @@ TEST(AccountSyncEndToEnd, TheServiceTreeAppearsAndChangesReachTheService) {
                 {{"LUMOBA_SERVICE_URL", service.url()}, {"G_MESSAGES_DEBUG", "all"}});
     ASSERT_TRUE(WaitForText(box.log(), "placed at", 60s)) << ReadFileText(box.log());
     ClickAt(kSignInArea);
-    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 10s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 30s));
+    ASSERT_NE(WaitForWindow("登录"), 0u) << "the login dialog did not show";
     ReplaceText(kAccountEdit, kUser);
     ReplaceText(kPasswordEdit, kPassword);
     ClickAt(kLoginBtn);
@@ -171,7 +173,7 @@ TEST(AccountSyncEndToEnd, TheServiceTreeAppearsAndChangesReachTheService) {
 
     // The service's tree replaces the local one.
     EXPECT_EQ(WaitForShape([&] { return LocalShape(accounts); },
-                           "最近添加帐号: | 未分组帐号: Farm main | 三国: 赵云", 20s),
+                           "最近添加帐号: | 未分组帐号: Farm main | 三国: 赵云", 30s),
               "最近添加帐号: | 未分组帐号: Farm main | 三国: 赵云");
     std::this_thread::sleep_for(1s);
     ClickAt(kAccountBox);
@@ -182,27 +184,35 @@ TEST(AccountSyncEndToEnd, TheServiceTreeAppearsAndChangesReachTheService) {
     // remember prompt does, reach the service; the service's ids come back into
     // the local records.
     ClickAt(kFirstGroupAdd);
-    std::this_thread::sleep_for(1s);
+    const XWindow addGroup = WaitForWindow("AddAccountGroup");
+    // Modal: it takes the keys that the main window under the pointer gets.
+    ASSERT_NE(addGroup, 0u) << "the add-group dialog did not show";
     Screenshot("account_panel_add_group.png");
     Xdo("type --delay 40 'Raid team'");
     Xdo("key --clearmodifiers Return");
-    const Platform::HWND frame = FrameWindow();
+    // The dialog has gone before the account is added beside it.
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !XdoOutput("search --onlyvisible --name '^AddAccountGroup$'").empty() &&
+         std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(50ms);
+    const Platform::HWND frame = FrameWindow(box.pid());
     ASSERT_NE(frame, 0u);
-    SendChange(frame, Protocol::kAccountOpAddAccount, 0,
-               R"({"url":")" + site +
-                   R"(","title":"小号","userName":"xiao","password":"px",)"
-                   R"("pageUserId":"account","pagePasswordId":"password"})");
+    ASSERT_TRUE(SendChange(frame, Protocol::kAccountOpAddAccount, 0,
+                           R"({"url":")" + site +
+                               R"(","title":"小号","userName":"xiao","password":"px",)"
+                               R"("pageUserId":"account","pagePasswordId":"password"})"))
+        << ReadFileText(box.log());
     const std::string added =
         "最近添加帐号: | 未分组帐号: Farm main 小号 | 三国: 赵云 | Raid team:";
-    EXPECT_EQ(WaitForShape([&] { return ServiceShape(service.url(), user); }, added, 20s), added);
-    EXPECT_EQ(WaitForShape([&] { return LocalShape(accounts); }, added, 10s), added);
+    EXPECT_EQ(WaitForShape([&] { return ServiceShape(service.url(), user); }, added, 30s), added);
+    EXPECT_EQ(WaitForShape([&] { return LocalShape(accounts); }, added, 30s), added);
     const auto withIds = [&] {
         return LocalRecord(accounts, "小号")["accountChildId"].isIntegral() &&
                        LocalRecord(accounts, "Raid team")["accountGroupId"].isIntegral()
                    ? std::string("ids")
                    : std::string("no ids");
     };
-    EXPECT_EQ(WaitForShape(withIds, "ids", 10s), "ids");
+    EXPECT_EQ(WaitForShape(withIds, "ids", 30s), "ids");
     std::this_thread::sleep_for(500ms);
     Screenshot("account_panel_added.png");
 
@@ -213,9 +223,9 @@ TEST(AccountSyncEndToEnd, TheServiceTreeAppearsAndChangesReachTheService) {
     Screenshot("account_panel_delete_question.png");
     ClickAt(kMessageBoxOk);
     const std::string deleted = "最近添加帐号: | 未分组帐号: Farm main 小号 赵云 | Raid team:";
-    EXPECT_EQ(WaitForShape([&] { return ServiceShape(service.url(), user); }, deleted, 20s),
+    EXPECT_EQ(WaitForShape([&] { return ServiceShape(service.url(), user); }, deleted, 30s),
               deleted);
-    EXPECT_EQ(WaitForShape([&] { return LocalShape(accounts); }, deleted, 10s), deleted);
+    EXPECT_EQ(WaitForShape([&] { return LocalShape(accounts); }, deleted, 30s), deleted);
     std::this_thread::sleep_for(500ms);
     Screenshot("account_panel_deleted.png");
 

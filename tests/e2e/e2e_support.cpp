@@ -1,5 +1,6 @@
 #include "tests/e2e/e2e_support.h"
 
+#include <X11/Xlib.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -222,6 +224,93 @@ LocalSite::LocalSite(const std::filesystem::path& folder, const std::filesystem:
 }
 
 void Xdo(const std::string& args) { std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+std::string XdoOutput(const std::string& args) {
+    std::string out;
+    if (FILE* p = ::popen(("xdotool " + args + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+namespace {
+
+// The window ids xdotool printed, one a line.
+std::vector<XWindow> WindowIds(const std::string& text) {
+    std::vector<XWindow> ids;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            ids.push_back(std::stoul(line));
+    return ids;
+}
+
+}  // namespace
+
+XWindow WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    do {
+        const auto ids =
+            WindowIds(XdoOutput("search --onlyvisible --name " + ShellQuote("^" + title + "$")));
+        if (!ids.empty()) return ids.back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < end);
+    return 0;
+}
+
+namespace {
+
+// True when `inner` is `outer` or lies inside it.
+bool Holds(Display* display, Window outer, Window inner) {
+    for (int depth = 0; inner != None && depth < 64; ++depth) {
+        if (inner == outer) return true;
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, inner, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        inner = parent;
+    }
+    return false;
+}
+
+// The window that gets the keys now: the focus window, or, while the focus follows
+// the pointer (PointerRoot, the state without a window manager until a program sets
+// the focus), the innermost window under the pointer.
+Window KeyboardTarget(Display* display) {
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != PointerRoot) return focus;
+    Window at = DefaultRootWindow(display);
+    for (int depth = 0; depth < 64; ++depth) {
+        Window root = None, child = None;
+        int rx = 0, ry = 0, x = 0, y = 0;
+        unsigned mask = 0;
+        if (!XQueryPointer(display, at, &root, &child, &rx, &ry, &x, &y, &mask) || child == None)
+            break;
+        at = child;
+    }
+    return at;
+}
+
+}  // namespace
+
+bool WaitForFocus(XWindow window, std::chrono::milliseconds timeout) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const auto end = Clock::now() + timeout;
+    bool in = false;
+    for (;;) {
+        in = Holds(display, window, KeyboardTarget(display));
+        if (in || Clock::now() > end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    return in;
+}
 
 std::string ShellQuote(const std::string& text) {
     std::string out = "'";

@@ -68,6 +68,17 @@ bool IsRunning(pid_t pid);
 int FreePort();
 // Runs xdotool with `args` (input to the display under test); its output is dropped.
 void Xdo(const std::string& args);
+// Runs xdotool with `args`; what it printed.
+std::string XdoOutput(const std::string& args);
+// An X window id; 0 for none.
+using XWindow = unsigned long;
+// Waits until a window titled exactly `title` is mapped and viewable; its id, or 0.
+XWindow WaitForWindow(const std::string& title,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// Waits until keys go into `window` (the window itself or one inside it): it has
+// the display's focus, or the focus follows the pointer and the pointer is over it.
+// True when they do.
+bool WaitForFocus(XWindow window, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // `text` as one shell word in single quotes.
 std::string ShellQuote(const std::string& text);
 // Moves the pointer to (x, y) on the screen and clicks, without waiting.

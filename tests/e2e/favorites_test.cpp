@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "tests/e2e/e2e_support.h"
@@ -83,26 +84,35 @@ TEST(FavoritesEndToEnd, AddThePageWithItsShortcutAndImportOtherBrowsers) {
     ASSERT_TRUE(WaitForText(box.log(), "placed at", 60s)) << ReadFileText(box.log());
 
     // The shortcut in a page of the service's game site: the prompt starts with
-    // the page's title; Enter keeps it.
+    // the page's title; Enter keeps it. The address opens in a new tab (the home
+    // tab is current), whose process may take a while on a loaded machine: the page
+    // is clicked once that tab shows the site and is current, so the click and the
+    // key reach it, not the home page.
     const std::string site = service.url() + "/games/site/";
     EnterAddress(site);
-    ASSERT_TRUE(WaitForText(box.log(), "address \"" + site + "\"", 30s));
-    // A loaded machine may still be finishing the page when the first key comes, so
-    // the shortcut is pressed again while no prompt has come (a second request while
-    // one is open is refused, so at most one prompt shows).
-    bool asked = false;
-    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-        std::this_thread::sleep_for(1s);
-        ClickAt(kPageArea);
-        Xdo("key --clearmodifiers ctrl+d");
-        asked = WaitForText(box.log(), "favorites: asking where to keep " + site, 10s).has_value();
-    }
-    ASSERT_TRUE(asked) << ReadFileText(box.log());
-    std::this_thread::sleep_for(1s);
+    const std::string committed = "navigation complete: " + site;
+    const auto log = WaitForText(box.log(), committed, 60s);
+    ASSERT_TRUE(log) << ReadFileText(box.log());
+    // "... tab N navigation complete: SITE": the new tab's id.
+    const std::size_t at = log->find(committed);
+    const std::size_t lineStart = log->rfind('\n', at) + 1;  // npos + 1 is 0
+    std::smatch m;
+    const std::string line = log->substr(lineStart, at - lineStart);
+    ASSERT_TRUE(std::regex_search(line, m, std::regex("tab ([0-9]+) $"))) << line;
+    const std::string tab = "tab " + m[1].str();
+    ASSERT_TRUE(WaitForText(box.log(), tab + " selected\n", 30s)) << ReadFileText(box.log());
+    ASSERT_TRUE(WaitForText(box.log(), tab + " placed at", 30s)) << ReadFileText(box.log());
+    ClickAt(kPageArea);
+    Xdo("key --clearmodifiers ctrl+d");
+    ASSERT_TRUE(WaitForText(box.log(), "favorites: asking where to keep " + site, 30s))
+        << ReadFileText(box.log());
+    const XWindow prompt = WaitForWindow("AddFavorite");
+    ASSERT_NE(prompt, 0u) << "the add prompt did not show";
     Screenshot("favorites_add_prompt.png");
     ClickAt(kPromptName);  // the page had the keyboard; the prompt takes it
+    ASSERT_TRUE(WaitForFocus(prompt)) << "the add prompt did not get the keyboard";
     Xdo("key --clearmodifiers Return");
-    const fs::path added = WaitForShortcut(data / "favorites", 10s);
+    const fs::path added = WaitForShortcut(data / "favorites", 30s);
     ASSERT_FALSE(added.empty()) << ReadFileText(box.log());
     EXPECT_NE(ReadFileText(added).find("URL=" + site), std::string::npos) << ReadFileText(added);
 
@@ -111,7 +121,7 @@ TEST(FavoritesEndToEnd, AddThePageWithItsShortcutAndImportOtherBrowsers) {
     std::this_thread::sleep_for(500ms);
     ClickAt(kFavoritesOption);
     ClickAt(kImportButton);
-    ASSERT_TRUE(WaitForText(box.log(), "favorites: imported 2 bookmarks from 2 sources", 10s))
+    ASSERT_TRUE(WaitForText(box.log(), "favorites: imported 2 bookmarks from 2 sources", 30s))
         << ReadFileText(box.log());
     std::this_thread::sleep_for(1s);
     Screenshot("favorites_imported.png");

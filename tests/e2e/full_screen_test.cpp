@@ -116,7 +116,7 @@ TEST_F(FullScreenTest, F11AndEscInsideAPageAndTheNoticeAtTheTop) {
     Xdo("mousemove 640 500 click 1");
     std::this_thread::sleep_for(300ms);
     Xdo("key F11");
-    EXPECT_TRUE(WaitForText(box.log(), "tab 6: full screen on", 5s).has_value());
+    EXPECT_TRUE(WaitForText(box.log(), "tab 6: full screen on", 30s).has_value());
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(Count(box, "tab 6: full screen on"), 2u);
     EXPECT_EQ(Count(box, "key command 0, key 122"), 2u) << "F11 came from the page";

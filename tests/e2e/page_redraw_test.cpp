@@ -106,7 +106,7 @@ TEST(PageRedrawEndToEnd, PageUnderTheClosedLoginDialogIsShownAgainAfterThePanelO
     Screenshot("page-redraw-before.png");
 
     ClickAt(kSignInArea);
-    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 10s));
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 30s));
     ASSERT_TRUE(WaitForPixels(
         kDialog, [&](const auto& now) { return DifferentPixels(page, now) > 10000; }, 10s));
     // The page's own repaints as the dialog takes the focus end while it is open; a

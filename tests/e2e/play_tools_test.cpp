@@ -100,7 +100,7 @@ class PlayToolsTest : public ::testing::Test {
     // Opens `page` of the site in a new tab (tab 6) and waits for its first title.
     void OpenPage(const Process& box, const std::string& page, const std::string& fresh) {
         EnterAddress(site_->url() + page);
-        ASSERT_TRUE(WaitForText(box.log(), "tab 6 registered", 20s));
+        ASSERT_TRUE(WaitForText(box.log(), "tab 6 registered", 30s));
         ASSERT_EQ(WaitTitle(box, fresh, 20s), fresh);
     }
 
@@ -180,13 +180,13 @@ TEST_F(PlayToolsTest, ChorusTypesItsTextIntoTheFocusedPageEverySecond) {
     Xdo("key Tab ctrl+a");
     Xdo("type 1");
     Xdo("key Tab Return");  // the start button
-    ASSERT_TRUE(WaitForText(chorus.log(), "started", 5s)) << ReadFileText(chorus.log());
+    ASSERT_TRUE(WaitForText(chorus.log(), "started", 30s)) << ReadFileText(chorus.log());
     Screenshot("chorus_window.png");
     // The keyboard follows the pointer again (there is no window manager to move
     // the focus), and a click puts the page's caret in its text area.
     FocusFollowsPointer();
     Click(640, 450);
-    ASSERT_TRUE(WaitForText(chorus.log(), "sent 3", 10s)) << ReadFileText(chorus.log());
+    ASSERT_TRUE(WaitForText(chorus.log(), "sent 3", 30s)) << ReadFileText(chorus.log());
     chorus.Signal(SIGTERM);
     EXPECT_EQ(chorus.Wait(5s), 0) << "Chorus did not end cleanly";
 
@@ -347,7 +347,7 @@ TEST_F(PlayToolsTest, CleanMemoryAsksFirstThenReleasesAndSaysHowMuch) {
     Click(kCleanMemoryX, kToolbarY);
     std::this_thread::sleep_for(1s);
     Click(kPromptOkX, kPromptY);
-    const auto log = WaitForText(box->log(), "memory cleaned: PSS", 15s);
+    const auto log = WaitForText(box->log(), "memory cleaned: PSS", 30s);
     ASSERT_TRUE(log) << "no notice";
     EXPECT_NE(log->find("memory released"), std::string::npos) << "no tab released memory";
     std::this_thread::sleep_for(500ms);

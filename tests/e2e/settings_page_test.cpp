@@ -85,7 +85,7 @@ class PagesService {
             std::vector<std::string>{ServicePath().string(), "--port", "0", "--data-dir",
                                      dataDir.string(), "--pages", pages.string()},
             log);
-        auto text = WaitForText(log, "listening on ", 20s);
+        auto text = WaitForText(log, "listening on ", 30s);
         if (!text) throw std::runtime_error("the reference service did not start");
         std::smatch m;
         if (!std::regex_search(*text, m,
@@ -153,14 +153,14 @@ class SettingsPageTest : public ::testing::Test {
 TEST_F(SettingsPageTest, SwitchSetOnThePageIsReadBackAfterARestart) {
     auto box =
         StartBox(Probe("save", R"([{"setItem":"popConfirm","bSelected":true}])"), "first.log");
-    ASSERT_TRUE(WaitForText(box->log(), "settings page request: changed [bPopConfirm]", 15s));
-    ASSERT_TRUE(WaitForText(box->log(), "probe saved", 15s));
+    ASSERT_TRUE(WaitForText(box->log(), "settings page request: changed [bPopConfirm]", 30s));
+    ASSERT_TRUE(WaitForText(box->log(), "probe saved", 30s));
     Close(*box);  // SIGTERM closes without the exit prompt
     EXPECT_NE(ReadFile(DataFile("settings.xml")).find("<bPopConfirm>true</bPopConfirm>"),
               std::string::npos);
 
     auto second = StartBox(Probe("read"), "second.log");
-    auto log = WaitForText(second->log(), "probe read", 15s);
+    auto log = WaitForText(second->log(), "probe read", 30s);
     ASSERT_TRUE(log);
     EXPECT_NE(log->find(R"(\"popConfirm\":true)"), std::string::npos) << *log;
     Close(*second);
@@ -172,12 +172,12 @@ TEST_F(SettingsPageTest, ShortcutAndBossKeySetOnThePageWorkAtOnce) {
         Probe("save", R"([{"setItem":"splitScreenKey","hotKey":75,"bCtrl":true,"bShift":true},)"
                       R"({"setItem":"bossKey","hotKey":66,"bCtrl":true,"bAtl":true}])"),
         "box.log");
-    ASSERT_TRUE(WaitForText(box->log(), "settings page request: changed [bossKey]", 15s));
-    ASSERT_TRUE(WaitForText(box->log(), "probe saved", 15s));
+    ASSERT_TRUE(WaitForText(box->log(), "settings page request: changed [bossKey]", 30s));
+    ASSERT_TRUE(WaitForText(box->log(), "probe saved", 30s));
 
     // The open tab has the notice: its key press becomes keyboard command 1.
     Shell("xdotool mousemove 640 500 click 1; sleep 0.3; xdotool key ctrl+shift+k");
-    EXPECT_TRUE(WaitForText(box->log(), "key command 1, key 75", 10s));
+    EXPECT_TRUE(WaitForText(box->log(), "key command 1, key 75", 30s));
 
     // The boss key hides the window at once, and shows it again.
     ASSERT_TRUE(MainWindowVisible());
@@ -210,7 +210,7 @@ TEST_F(SettingsPageTest, PageOfAnotherOriginGetsNoBridge) {
     std::string escaped;
     for (char c : target) escaped += (c == ':' ? std::string("%3A") : std::string(1, c));
     auto box = StartBox(other.url() + "/autotest/probe.html#foreign=" + escaped, "box.log");
-    auto log = WaitForText(box->log(), "probe foreign bridge", 20s);
+    auto log = WaitForText(box->log(), "probe foreign bridge", 30s);
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("probe foreign bridge absent refused"), std::string::npos) << *log;
     EXPECT_EQ(log->find("settings page request"), std::string::npos);
@@ -226,7 +226,7 @@ TEST_F(SettingsPageTest, DesktopCommandAddsAnApplicationOnce) {
               R"({"func":"add","args":{"desk":2,"appId":"x'); DROP TABLE tb_desktop;--"}},)"
               R"({"func":"delete","args":{"desk":1,"appId":"game42"}}])"),
         "box.log");
-    ASSERT_TRUE(WaitForText(box->log(), "probe desktop done", 15s));
+    ASSERT_TRUE(WaitForText(box->log(), "probe desktop done", 30s));
     Close(*box);
     const std::string db = DataFile("url.db").string();
     EXPECT_EQ(Shell("sqlite3 '" + db + "' \"SELECT COUNT(*) FROM tb_desktop\""), "1\n");
@@ -240,7 +240,7 @@ TEST_F(SettingsPageTest, RealSettingsPageTicksPopConfirm) {
     auto box = StartBox(service_->url() + "/portlets/setCenter", "box.log");
     std::this_thread::sleep_for(1500ms);
     Shell("xdotool mousemove 300 366 click 1");
-    EXPECT_TRUE(WaitForText(box->log(), "settings page request: changed [bPopConfirm]", 10s));
+    EXPECT_TRUE(WaitForText(box->log(), "settings page request: changed [bPopConfirm]", 30s));
     Close(*box);
 }
 

@@ -67,7 +67,7 @@ TEST(SignInPaths, AutomaticLoginRestartSignOutWrongPasswordAndTakenName) {
     // Sign in through the dialog with automatic login; the password has ' and \.
     auto box = StartBox(home, service, "first.log");
     ClickAt(kSignInArea);
-    ASSERT_TRUE(WaitForText(box->log(), "sign-in: login dialog shown", 10s));
+    ASSERT_TRUE(WaitForText(box->log(), "sign-in: login dialog shown", 30s));
     std::this_thread::sleep_for(500ms);
     ReplaceText(kAccountEdit, kUser);
     ReplaceText(kPasswordEdit, kPassword);
@@ -76,7 +76,7 @@ TEST(SignInPaths, AutomaticLoginRestartSignOutWrongPasswordAndTakenName) {
     ClickAt(kLoginBtn);
     ASSERT_TRUE(WaitForText(box->log(), "main frame: signed in as paths_player", 30s))
         << ReadFileText(box->log());
-    ASSERT_TRUE(WaitForText(box->log(), "login dialog: sign-in succeeded", 10s));
+    ASSERT_TRUE(WaitForText(box->log(), "login dialog: sign-in succeeded", 30s));
     std::this_thread::sleep_for(1s);
     Screenshot("sign_in_paths_signed_in.png");
     Quit(*box);
@@ -97,7 +97,7 @@ TEST(SignInPaths, AutomaticLoginRestartSignOutWrongPasswordAndTakenName) {
     // Signed in, the messages button opens the messages window with the service's page.
     std::this_thread::sleep_for(1s);
     ClickAt(kMessagesBtn);
-    EXPECT_TRUE(WaitForText(box->log(), "messages window: showing http", 10s))
+    EXPECT_TRUE(WaitForText(box->log(), "messages window: showing http", 30s))
         << ReadFileText(box->log());
     std::this_thread::sleep_for(1500ms);
     Screenshot("sign_in_paths_messages.png");
@@ -109,15 +109,15 @@ TEST(SignInPaths, AutomaticLoginRestartSignOutWrongPasswordAndTakenName) {
     ClickAt(kSignInArea);
     std::this_thread::sleep_for(500ms);
     ClickAt(kAvatarMenuLogout);
-    ASSERT_TRUE(WaitForText(box->log(), "sign-in: logout dialog shown", 10s));
+    ASSERT_TRUE(WaitForText(box->log(), "sign-in: logout dialog shown", 30s));
     std::this_thread::sleep_for(500ms);
     ClickAt(kLogoutOkBtn);
-    ASSERT_TRUE(WaitForText(box->log(), "main frame: signed out", 20s)) << ReadFileText(box->log());
+    ASSERT_TRUE(WaitForText(box->log(), "main frame: signed out", 30s)) << ReadFileText(box->log());
 
     // A wrong password: refused, and the account leaves the saved list.
     std::this_thread::sleep_for(500ms);
     ClickAt(kSignInArea);
-    ASSERT_TRUE(WaitForText(box->log(), "sign-in: login dialog shown", 10s));
+    ASSERT_TRUE(WaitForText(box->log(), "sign-in: login dialog shown", 30s));
     std::this_thread::sleep_for(500ms);
     ReplaceText(kAccountEdit, kUser);
     ReplaceText(kPasswordEdit, "not-the-password");
@@ -132,7 +132,7 @@ TEST(SignInPaths, AutomaticLoginRestartSignOutWrongPasswordAndTakenName) {
 
     // A taken account name in the registration dialog.
     ClickAt(kLoginRegisterBtn);
-    ASSERT_TRUE(WaitForText(box->log(), "sign-in: registration dialog shown", 10s))
+    ASSERT_TRUE(WaitForText(box->log(), "sign-in: registration dialog shown", 30s))
         << ReadFileText(box->log());
     std::this_thread::sleep_for(500ms);
     ReplaceText(kUserNameEdit, kUser);

@@ -40,11 +40,11 @@ TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
 
     ClickAt(kSignInArea);
     Screenshot("sign_in_clicked.png");
-    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 10s))
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 30s))
         << ReadFileText(box.log());
     std::this_thread::sleep_for(500ms);
     ClickAt(kLoginRegisterBtn);
-    ASSERT_TRUE(WaitForText(box.log(), "sign-in: registration dialog shown", 10s));
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: registration dialog shown", 30s));
     std::this_thread::sleep_for(500ms);
 
     ReplaceText(kUserNameEdit, "e2eplayer1");
@@ -53,18 +53,18 @@ TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
     ReplaceText(kNickNameEdit, "e2e_nick_1");
     ClickAt(kPassword2Edit);  // leaving the nickname asks the service
     Screenshot("sign_in_filled.png");
-    ASSERT_TRUE(WaitForText(box.log(), "user.accountHasUserName answered", 20s))
+    ASSERT_TRUE(WaitForText(box.log(), "user.accountHasUserName answered", 30s))
         << ReadFileText(box.log());
-    ASSERT_TRUE(WaitForText(box.log(), "user.accountHasNickName answered", 20s))
+    ASSERT_TRUE(WaitForText(box.log(), "user.accountHasNickName answered", 30s))
         << ReadFileText(box.log());
     ClickAt(kAgreeOption);
     ClickAt(kRegisterBtn);
-    ASSERT_TRUE(WaitForText(box.log(), "registration: account e2eplayer1 registered", 20s))
+    ASSERT_TRUE(WaitForText(box.log(), "registration: account e2eplayer1 registered", 30s))
         << ReadFileText(box.log());
     Screenshot("sign_in_registered.png");
     std::this_thread::sleep_for(500ms);
     Xdo("key --clearmodifiers Return");  // the congratulation's OK
-    ASSERT_TRUE(WaitForText(box.log(), "login dialog: sign-in request for e2eplayer1 sent", 10s));
+    ASSERT_TRUE(WaitForText(box.log(), "login dialog: sign-in request for e2eplayer1 sent", 30s));
     // The home tab's hidden browser signs in at the service; the page's report
     // reaches the login dialog, which closes.
     EXPECT_TRUE(WaitForText(box.log(), "login dialog: sign-in succeeded", 30s))
@@ -78,12 +78,12 @@ TEST(SignInEndToEnd, RegisterThenSignInWithTheNewAccount) {
     std::this_thread::sleep_for(500ms);
     Screenshot("sign_in_avatar_menu.png");
     ClickAt(kAvatarMenuLogout);
-    ASSERT_TRUE(WaitForText(box.log(), "sign-in: logout dialog shown", 10s))
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: logout dialog shown", 30s))
         << ReadFileText(box.log());
     std::this_thread::sleep_for(500ms);
     Screenshot("sign_in_logout_dialog.png");
     ClickAt(kLogoutOkBtn);
-    EXPECT_TRUE(WaitForText(box.log(), "logout dialog: request carried out", 20s))
+    EXPECT_TRUE(WaitForText(box.log(), "logout dialog: request carried out", 30s))
         << ReadFileText(box.log());
 
     // Closing the program closes the login dialog, which keeps the new account.

@@ -27,8 +27,8 @@ TEST(StartAddressTest, ALaterStartHandsItsLumobaAddressToTheRunningWindow) {
 
     Process second({LumobaBoxPath().string(), "lumoba://id"}, home.path() / "second.log", env);
     EXPECT_TRUE(second.Wait(10s).has_value()) << "the second start did not end";
-    EXPECT_TRUE(WaitForText(box.log(), "start address handed over: lumoba://id", 5s));
-    EXPECT_TRUE(WaitForText(box.log(), "tab 3 registered", 20s));
+    EXPECT_TRUE(WaitForText(box.log(), "start address handed over: lumoba://id", 30s));
+    EXPECT_TRUE(WaitForText(box.log(), "tab 3 registered", 30s));
     // No message box was shown by the second start.
     EXPECT_EQ(ReadFileText(second.log()).find("already"), std::string::npos);
     std::this_thread::sleep_for(500ms);

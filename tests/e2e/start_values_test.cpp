@@ -130,7 +130,8 @@ TEST_F(StartValuesTest, AnAddressCannotSetATabProcesssStartUpValues) {
     // Its page engine's web process (the bridge's host, in the page sandbox where
     // that is on) descends from it within the steps the main window follows.
     bool webProcessFound = false;
-    for (int i = 0; i < 200 && !webProcessFound; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !webProcessFound && std::chrono::steady_clock::now() < end;) {
         for (pid_t web : FindProcesses("WebKitWebProcess")) {
             pid_t p = web;
             for (int step = 0; step < 8 && p > 1 && p != ours[0]; ++step) p = ParentOf(p);
@@ -142,9 +143,10 @@ TEST_F(StartValuesTest, AnAddressCannotSetATabProcesssStartUpValues) {
 
     // It ends with the program, however the program ends.
     box->Signal(SIGKILL);
-    box->Wait(5s);
+    box->Wait(30s);
     bool gone = false;
-    for (int i = 0; i < 300 && !gone; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !gone && std::chrono::steady_clock::now() < end;) {
         gone = !IsRunning(ours[0]);
         if (!gone) std::this_thread::sleep_for(10ms);
     }
@@ -157,7 +159,7 @@ TEST_F(StartValuesTest, ATabProcessRefusesToRunForAnotherParent) {
         SCOPED_TRACE(parent);
         auto tab = StartBox(
             {"--browser", "about:blank", "c:", "h:4294967297", "p:" + parent, "n:77", "e:0", ""});
-        const auto status = tab->Wait(20s);
+        const auto status = tab->Wait(30s);
         ASSERT_TRUE(status.has_value()) << "it kept running";
         EXPECT_TRUE(Logged(*tab, "runs only for the process that started it", 1s));
     }

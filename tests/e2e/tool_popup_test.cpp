@@ -48,7 +48,7 @@ TEST(ToolPopupTest, PinnedAndListedIdCardOpenItsPage) {
     // The tool button closes the pop-up; the pinned button opens the page.
     ClickAt(std::to_string(kToolButtonX) + " " + std::to_string(kToolbarY));
     ClickAt(std::to_string(kPinnedIdCardX) + " " + std::to_string(kPinnedIdCardY));
-    ASSERT_TRUE(WaitForText(box.log(), opened, 10s)) << ReadFileText(box.log());
+    ASSERT_TRUE(WaitForText(box.log(), opened, 30s)) << ReadFileText(box.log());
 
     // The row opens it too, and the pop-up closes.
     ClickAt(std::to_string(kToolButtonX) + " " + std::to_string(kToolbarY));

@@ -51,11 +51,11 @@ TEST_F(ToolsTest, ScreenshotButtonStartsPictorWhichSavesTheDraggedRectangle) {
     auto box = StartBox();
     Click(kScreenshotX, kToolbarY);
     // Pictor writes to the program's own output, which is the log.
-    ASSERT_TRUE(WaitForText(box->log(), "selecting", 20s))
+    ASSERT_TRUE(WaitForText(box->log(), "selecting", 30s))
         << "Pictor did not start: " << ReadFileText(box->log());
     Xdo("mousemove 300 300 mousedown 1 sleep 0.1 mousemove 350 330 sleep 0.1 mousemove 420 360 "
         "sleep 0.1 mouseup 1");
-    auto text = WaitForText(box->log(), ".png\n", 20s);
+    auto text = WaitForText(box->log(), ".png\n", 30s);
     ASSERT_TRUE(text);
     auto pictures = home_.path() / "Pictures";
     std::size_t pngs = 0;
@@ -70,16 +70,19 @@ TEST_F(ToolsTest, ScreenshotButtonStartsPictorWhichSavesTheDraggedRectangle) {
 TEST_F(ToolsTest, RecordButtonOpensTheRecorderWhichRecordsAScript) {
     auto box = StartBox();
     Click(kMouseRecordX, kToolbarY);
-    std::this_thread::sleep_for(1s);
-    // The record button of the centred recorder starts and stops the recording.
+    ASSERT_NE(WaitForWindow("鼠标录制"), 0u) << "the recorder did not show";
+    // The record button of the centred recorder starts and stops the recording. The
+    // moves go once the display records them; the stop comes after them, so the
+    // display hands them over before it ends the recording.
     Click(kRecordButtonX, kRecordButtonY);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitForText(box->log(), "mouse recorder: the display records the pointer", 30s))
+        << ReadFileText(box->log());
     Xdo("mousemove 200 200 sleep 0.1 mousemove 250 260");
-    std::this_thread::sleep_for(300ms);
     Click(kRecordButtonX, kRecordButtonY);
     fs::path folder = home_.path() / "data" / "Lumoba" / "MouseRecoardCache";
     std::vector<Lumoba::Dialog::MousePoint> points;
-    for (int i = 0; i < 100 && points.empty(); ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         points.empty() && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(50ms);
         for (const auto& name : Lumoba::Dialog::ListMouseScripts(folder))
             points = Lumoba::Dialog::LoadMouseScript(folder / (name + ".MouseInfo"));

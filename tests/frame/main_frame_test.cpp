@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,12 +47,14 @@ namespace fs = std::filesystem;
 
 // Once a window of that class shows, activates its control `name` (from a timer,
 // so it also works while a modal loop runs).
-void ClickWhenShown(const std::string& className, const std::string& name, bool* clicked) {
+// The answer is shared with the timer, which may outlive a failed test.
+std::shared_ptr<bool> ClickWhenShown(const std::string& className, const std::string& name) {
     struct Job {
         std::string cls, name;
-        bool* clicked;
-        int tries = 0;
+        std::shared_ptr<bool> clicked;
+        gint64 giveUpAt = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     };
+    auto clicked = std::make_shared<bool>(false);
     g_timeout_add(
         30,
         [](gpointer data) -> gboolean {
@@ -59,13 +62,14 @@ void ClickWhenShown(const std::string& className, const std::string& name, bool*
             if (auto* w = FindVisibleWindow(job->cls)) {
                 if (auto* c = w->FindControl(job->name)) c->Activate();
                 *job->clicked = true;
-            } else if (++job->tries < 150) {
+            } else if (g_get_monotonic_time() < job->giveUpAt) {
                 return G_SOURCE_CONTINUE;
             }
             delete job;
             return G_SOURCE_REMOVE;
         },
         new Job{className, name, clicked});
+    return clicked;
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -126,8 +130,8 @@ TEST_P(CloseRuleTest, PassesThePrompt) {
     const CloseCase& c = GetParam();
     Open();
     Utils::PutSetting("bPopConfirm", c.popConfirm);
-    bool clicked = false;
-    if (c.answer) ClickWhenShown("DeleteAccount", c.answer, &clicked);
+    const auto clicked =
+        c.answer ? ClickWhenShown("DeleteAccount", c.answer) : std::make_shared<bool>(false);
     switch (c.by) {
         case CloseBy::Button:
             frame_->FindControl("btnClose")->Activate();
@@ -153,8 +157,10 @@ TEST_P(CloseRuleTest, PassesThePrompt) {
             break;
         }
     }
-    RunUntil([&] { return finalCalls_ > 0; }, c.closes ? 5000 : 1500);
-    EXPECT_EQ(clicked, c.answer != nullptr);
+    // A frame that stays open is watched for 1.5 s: long enough to see that
+    // nothing closes it.
+    RunUntil([&] { return finalCalls_ > 0; }, c.closes ? 30000 : 1500);
+    EXPECT_EQ(*clicked, c.answer != nullptr);
     EXPECT_EQ(finalCalls_, c.closes ? 1 : 0);
     EXPECT_EQ(frame_->IsCreated(), !c.closes);
 }
@@ -383,32 +389,38 @@ TEST_F(MainFrameTest, MessageBoxesDoNotHoldTheSender) {
     };
     for (const Case& c : cases) {
         // The box runs a modal loop inside the frame's handler: it is read and
-        // closed from a timer, once the sender has its answer (or after 3 s).
+        // closed from a timer, once the sender has its answer (or after 30 s). The
+        // timer owns a share of what it saw, and is removed when the case ends.
         struct Seen {
             std::atomic<bool> answered{false};
             std::string text;
             bool answeredWhileOpen = false;
             bool done = false;
-            int tries = 0;
-        } seen;
-        g_timeout_add(
-            30,
+            gint64 giveUpAt = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        };
+        const auto shared = std::make_shared<Seen>();
+        Seen& seen = *shared;
+        const guint timer = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, 30,
             [](gpointer data) -> gboolean {
-                auto* seen = static_cast<Seen*>(data);
+                auto& seen = **static_cast<std::shared_ptr<Seen>*>(data);
                 auto* box = FindVisibleWindow("MyMessageBox");
-                if (!box || (!seen->answered && ++seen->tries < 100)) return G_SOURCE_CONTINUE;
-                seen->answeredWhileOpen = seen->answered;
-                seen->text = box->FindControl("text")->GetText();
+                if (!box || (!seen.answered && g_get_monotonic_time() < seen.giveUpAt))
+                    return G_SOURCE_CONTINUE;
+                seen.answeredWhileOpen = seen.answered;
+                seen.text = box->FindControl("text")->GetText();
                 box->FindControl("okBtn")->Activate();
-                seen->done = true;
+                seen.done = true;
                 return G_SOURCE_REMOVE;
             },
-            &seen);
+            new std::shared_ptr<Seen>(shared),
+            [](gpointer data) { delete static_cast<std::shared_ptr<Seen>*>(data); });
         std::thread sender([&] {
             Platform::SendCopyData(hwnd, c.code, c.dwData, c.payload);
             seen.answered = true;
         });
-        RunUntil([&] { return seen.done && seen.answered; }, 8000);
+        RunUntil([&] { return seen.done && seen.answered; }, 60000);
+        if (!seen.done) g_source_remove(timer);
         sender.join();
         EXPECT_TRUE(seen.done);
         EXPECT_TRUE(seen.answeredWhileOpen);
@@ -471,15 +483,14 @@ TEST_F(MainFrameTest, CleaningToolsAskFirstThenTellEveryTab) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.answer);
         posted_.clear();
-        bool answered = false;
-        ClickWhenShown("DeleteAccount", c.answer, &answered);
+        const auto answered = ClickWhenShown("DeleteAccount", c.answer);
         frame_->RunToolbarShortcut(c.tool);  // returns once the question is answered
-        EXPECT_TRUE(answered);
+        EXPECT_TRUE(*answered);
         EXPECT_EQ(posted_, c.posted);
         UI::WindowImplBase* notice = nullptr;
         const bool shown =
             RunUntil([&] { return (notice = FindVisibleWindow("DeleteAccount")) != nullptr; },
-                     c.notice ? 6000 : 3000);
+                     c.notice ? 30000 : 3000);  // no notice: 3 s without one
         ASSERT_EQ(shown, c.notice != nullptr);
         if (!notice) continue;
         EXPECT_NE(notice->FindControl("text")->GetText().find(c.notice), std::string::npos)
@@ -597,7 +608,7 @@ TEST_F(MainFrameTest, StatusBarIsAnAreaOfThePageAreaAndEndsWithTheLoad) {
     EXPECT_TRUE(bar.IsWindowVisible());
     progress(Protocol::kProgressDone);
     EXPECT_TRUE(bar.IsProgressShown());
-    EXPECT_TRUE(RunUntil([&] { return !bar.IsWindowVisible(); }, 6000));
+    EXPECT_TRUE(RunUntil([&] { return !bar.IsWindowVisible(); }));
     EXPECT_FALSE(bar.IsProgressShown());
 }
 

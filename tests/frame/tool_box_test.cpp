@@ -35,8 +35,22 @@ void Xdo(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
 }
 
-// Clicks the middle of `c`, a control of `w`, with the pointer.
+// True once `w` is mapped where and as large as it asked to be, as the display
+// server has it (a round trip), so that the pointer finds its controls.
+bool Placed(UI::WindowImplBase& w) {
+    GtkWidget* widget = GTK_WIDGET(w.GetGtkWindow());
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window || !gtk_widget_get_mapped(widget)) return false;
+    const UI::Rect r = w.GetWindowRect();
+    int x = 0, y = 0;
+    gdk_window_get_origin(window, &x, &y);
+    return x == r.left && y == r.top && gdk_window_get_width(window) == r.Width() &&
+           gdk_window_get_height(window) == r.Height();
+}
+
+// Clicks the middle of `c`, a control of `w`, with the pointer, once `w` is placed.
 void ClickOn(UI::WindowImplBase& w, const UI::Control& c) {
+    ASSERT_TRUE(RunUntil([&] { return Placed(w); })) << w.GetWindowClassName();
     const UI::Rect win = w.GetWindowRect();
     const UI::Rect r = c.GetPos();
     Xdo("mousemove " + std::to_string(win.left + (r.left + r.right) / 2) + " " +
@@ -60,9 +74,7 @@ class ToolBoxTest : public ::testing::Test {
         g_object_ref(frame_->GetGtkWindow());
         frame_->MoveWindow(40, 30, 1120, 720);
         frame_->ShowWindow();
-        ASSERT_TRUE(
-            RunUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(frame_->GetGtkWindow())); }));
-        RunFor(150);
+        ASSERT_TRUE(RunUntil([&] { return Placed(*frame_); }));
         // Every tool records that it ran.
         for (std::size_t i = 0; i < Frame::kToolbarShortcutNames.size(); ++i) {
             const std::string name(Frame::kToolbarShortcutNames[i]);
@@ -81,9 +93,10 @@ class ToolBoxTest : public ::testing::Test {
 
     Dialog::CPopToolBar* OpenByPointer() {
         ClickOn(*frame_, *button_);
-        if (!RunUntil([&] { return tools_->Popup() && tools_->Popup()->IsReady(); }))
+        if (!RunUntil([&] {
+                return tools_->Popup() && tools_->Popup()->IsReady() && Placed(*tools_->Popup());
+            }))
             return nullptr;
-        RunFor(100);  // mapped and placed
         return tools_->Popup();
     }
 
@@ -110,7 +123,8 @@ TEST_F(ToolBoxTest, PinnedToolsWidenTheStripInPlaceAndRunFromIt) {
     ClickOn(*pop, *pop->CheckBoxOf(1));
     ClickOn(*pop, *pop->CheckBoxOf(2));
     ASSERT_TRUE(RunUntil([&] { return tools_->Pins().Mask() == 0b110u; }));
-    RunFor(100);
+    // The strip is laid out anew.
+    RunUntil([&] { return Control("layoutShortIcon").GetPos().Width() == 168; });
     EXPECT_EQ(Control("layoutShortIcon").GetFixedWidth(), 128 + (2 + 19) + (2 + 17));
     EXPECT_EQ(Control("layoutShortIcon").GetPos().Width(), 168);
     EXPECT_EQ(Control("layoutShortCut").GetFixedWidth(), 160 + 40);
@@ -128,16 +142,14 @@ TEST_F(ToolBoxTest, PinnedToolsWidenTheStripInPlaceAndRunFromIt) {
     EXPECT_TRUE(ran_.empty());
     EXPECT_EQ(tools_->Popup(), pop);
     if (const char* dir = std::getenv("LUMOBA_TOOL_SHOTS")) {
-        RunFor(300);
+        RunFor(300);  // only for the picture: the pop-up has painted
         std::system(("import -window root '" + std::string(dir) + "/tool_popup.png'").c_str());
     }
 
     // The tool button closes it again.
     ClickOn(*frame_, *button_);
     ASSERT_TRUE(RunUntil([&] { return tools_->Popup() == nullptr; }));
-    RunFor(100);
-    EXPECT_FALSE(button_->IsSelected());
-    EXPECT_EQ(tools_->Popup(), nullptr);
+    EXPECT_TRUE(RunUntil([&] { return !button_->IsSelected(); }));
 
     ClickOn(*frame_, *idCard);
     ClickOn(*frame_, *fullScreen);
@@ -153,7 +165,7 @@ TEST_F(ToolBoxTest, PinnedToolsWidenTheStripInPlaceAndRunFromIt) {
     ClickOn(*pop, *pop->CheckBoxOf(2));
     ClickOn(*pop, *pop->CheckBoxOf(1));
     ASSERT_TRUE(RunUntil([&] { return tools_->Pins().Mask() == 0; }));
-    RunFor(100);
+    RunUntil([&] { return Control("layoutShortIcon").GetFixedWidth() == 128; });
     EXPECT_EQ(Control("layoutShortIcon").GetFixedWidth(), 128);
     EXPECT_EQ(Control("layoutShortCut").GetFixedWidth(), 160);
     EXPECT_EQ(Control("leftSideLayout").GetPos().right, leftSideRight);
@@ -167,17 +179,18 @@ TEST_F(ToolBoxTest, TheClickThatTookTheFocusFromThePopupDoesNotReopenIt) {
     // the pop-up, which ends before the button's click arrives.
     const UI::Rect win = frame_->GetWindowRect();
     const UI::Rect b = button_->GetPos();
-    Xdo("mousemove " + std::to_string(win.left + (b.left + b.right) / 2) + " " +
+    Xdo("mousemove --sync " + std::to_string(win.left + (b.left + b.right) / 2) + " " +
         std::to_string(win.top + (b.top + b.bottom) / 2));
-    RunFor(50);
     pop->OnKillFocus();
     ASSERT_TRUE(RunUntil([&] { return tools_->Popup() == nullptr; }));
     EXPECT_FALSE(button_->IsSelected());
     Xdo("click 1");
+    // Proves that the click opens nothing.
     RunFor(200);
     EXPECT_EQ(tools_->Popup(), nullptr);
     EXPECT_FALSE(button_->IsSelected());
-    // The next click opens it again.
+    // The next click, once the program's 400 ms for the focus-taking click are over,
+    // opens it again.
     RunFor(400);
     EXPECT_NE(OpenByPointer(), nullptr);
     EXPECT_TRUE(button_->IsSelected());

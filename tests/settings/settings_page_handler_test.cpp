@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -35,13 +36,15 @@ namespace fs = std::filesystem;
 
 // Answers the next folder chooser (its dialog, as GTK shows it without a portal)
 // with `folder`, or cancels it when `folder` is empty.
-void AnswerFolderChooser(const std::string& folder, bool* answered) {
+// The flag is shared with the timer, which may outlive a failed test.
+std::shared_ptr<bool> AnswerFolderChooser(const std::string& folder) {
     struct Job {
         std::string folder;
-        bool* answered;
-        int tries = 0;
-        int waited = 0;
+        std::shared_ptr<bool> answered;
+        gint64 giveUpAt = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
+        bool folderSet = false;
     };
+    auto answered = std::make_shared<bool>(false);
     g_timeout_add(
         30,
         [](gpointer data) -> gboolean {
@@ -53,19 +56,22 @@ void AnswerFolderChooser(const std::string& folder, bool* answered) {
                     gtk_widget_get_visible(GTK_WIDGET(l->data)))
                     dialog = GTK_WIDGET(l->data);
             g_list_free(all);
-            if (!dialog && ++job->tries < 150) return G_SOURCE_CONTINUE;
+            const bool late = g_get_monotonic_time() > job->giveUpAt;
+            if (!dialog && !late) return G_SOURCE_CONTINUE;
             if (dialog) {
                 if (job->folder.empty()) {
                     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-                } else if (job->waited == 0) {
-                    // The dialog loads the folder in the background: answer a little later.
-                    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog),
-                                                        job->folder.c_str());
-                    ++job->waited;
-                    return G_SOURCE_CONTINUE;
-                } else if (++job->waited < 10) {
-                    return G_SOURCE_CONTINUE;
                 } else {
+                    if (!job->folderSet) {
+                        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog),
+                                                            job->folder.c_str());
+                        job->folderSet = true;
+                    }
+                    // The dialog changes folder in the background: it answers once there.
+                    gchar* now = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+                    const bool there = now && job->folder == now;
+                    g_free(now);
+                    if (!there && !late) return G_SOURCE_CONTINUE;
                     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
                 }
                 *job->answered = true;
@@ -74,6 +80,7 @@ void AnswerFolderChooser(const std::string& folder, bool* answered) {
             return G_SOURCE_REMOVE;
         },
         new Job{folder, answered});
+    return answered;
 }
 
 class SettingsPageHandlerTest : public ::testing::Test {
@@ -172,11 +179,9 @@ TEST_F(SettingsPageHandlerTest, BossKeyIsGrabbedAndStored) {
 TEST_F(SettingsPageHandlerTest, ChosenFolderIsStoredAndAnsweredToThePage) {
     const std::string folder = root_ + "/web cache";
     fs::create_directories(folder);
-    bool answered = false;
-    AnswerFolderChooser(folder, &answered);
+    const auto answered = AnswerFolderChooser(folder);
     Page(P::CD_SAVE_SETTING, R"({"setItem":"WebCacheFilePath","elId":"WebCacheFilePath"})");
-    ASSERT_TRUE(RunUntil([&] { return !received_.empty(); }, 6000))
-        << "chooser answered " << answered;
+    ASSERT_TRUE(RunUntil([&] { return !received_.empty(); })) << "chooser answered " << *answered;
     EXPECT_EQ(received_[0].first, P::CD_WEB_SET_ELEMENT_VALUE);
     EXPECT_EQ(received_[0].second,
               R"({"filepath":")" + folder + R"(","error":"","elId":"WebCacheFilePath"})");
@@ -186,11 +191,10 @@ TEST_F(SettingsPageHandlerTest, ChosenFolderIsStoredAndAnsweredToThePage) {
 }
 
 TEST_F(SettingsPageHandlerTest, CancelledFolderChoiceChangesNothing) {
-    bool answered = false;
-    AnswerFolderChooser("", &answered);
+    const auto answered = AnswerFolderChooser("");
     Page(P::CD_SAVE_SETTING, R"({"setItem":"SpeedUpCacheFilePath","elId":"x"})");
-    ASSERT_TRUE(RunUntil([&] { return answered; }, 6000));
-    RunFor(200);
+    ASSERT_TRUE(RunUntil([&] { return *answered; }));
+    RunFor(200);  // proves that no answer follows the cancelled choice
     EXPECT_TRUE(received_.empty());
     std::string stored;
     EXPECT_FALSE(Utils::GetSettingString("speedCache", stored));

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -81,18 +82,22 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpoint
     return FALSE;
 }
 
+// The engine's callback holds a share of the answer, so an answer that comes after
+// the caller gave up writes into live memory.
+using SharedResult = std::shared_ptr<std::optional<std::string>>;
+
 void run_done_cb(GObject* source, GAsyncResult* res, gpointer data) {
-    auto* result = static_cast<std::optional<std::string>*>(data);
+    const std::unique_ptr<SharedResult> result(static_cast<SharedResult*>(data));
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
     if (!value) {
-        *result = std::string("EXCEPTION: ") + (error ? error->message : "?");
+        **result = std::string("EXCEPTION: ") + (error ? error->message : "?");
         g_clear_error(&error);
         return;
     }
     char* text = jsc_value_to_string(value);
-    *result = text ? text : "";
+    **result = text ? text : "";
     g_free(text);
     g_object_unref(value);
 }
@@ -155,18 +160,15 @@ bool GearClockPage::Load() {
 }
 
 std::string GearClockPage::Run(const std::string& body, int timeoutMs) {
-    std::optional<std::string> result;
+    const auto result = std::make_shared<std::optional<std::string>>();
     GCancellable* cancellable = g_cancellable_new();
     webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, nullptr, nullptr,
-                                                   nullptr, cancellable, run_done_cb, &result);
-    if (!SpinMainLoopUntil([&] { return result.has_value(); }, timeoutMs)) {
-        g_cancellable_cancel(cancellable);
-        SpinMainLoopUntil([&] { return result.has_value(); }, 2000);
-        g_object_unref(cancellable);
-        return "TIMEOUT";
-    }
+                                                   nullptr, cancellable, run_done_cb,
+                                                   new SharedResult(result));
+    const bool answered = SpinMainLoopUntil([&] { return result->has_value(); }, timeoutMs);
+    if (!answered) g_cancellable_cancel(cancellable);
     g_object_unref(cancellable);
-    return *result;
+    return answered ? **result : "TIMEOUT";
 }
 
 GearClockPage::Rates ParseRates(const std::string& json) {

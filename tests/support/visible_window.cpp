@@ -22,7 +22,7 @@ void WhenShown(const std::string& className, std::function<void(UI::WindowImplBa
     struct Job {
         std::string cls;
         std::function<void(UI::WindowImplBase&)> action;
-        int tries = 0;
+        gint64 giveUpAt = g_get_monotonic_time() + 30 * G_USEC_PER_SEC;
     };
     g_timeout_add(
         50,
@@ -33,7 +33,7 @@ void WhenShown(const std::string& className, std::function<void(UI::WindowImplBa
                 delete job;
                 return G_SOURCE_REMOVE;
             }
-            if (++job->tries > 100) {
+            if (g_get_monotonic_time() > job->giveUpAt) {
                 ADD_FAILURE() << "window " << job->cls << " never showed";
                 delete job;
                 return G_SOURCE_REMOVE;

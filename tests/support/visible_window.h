@@ -12,7 +12,7 @@ UI::WindowImplBase* FindVisibleWindow(const std::string& className);
 
 // Runs `action` on the visible window of that class once it is shown; it is tried
 // from a timer, so it also runs while a modal loop waits. A window that does not
-// show within five seconds fails the test.
+// show within 30 seconds fails the test.
 void WhenShown(const std::string& className, std::function<void(UI::WindowImplBase&)> action);
 
 }  // namespace Lumoba::Testing

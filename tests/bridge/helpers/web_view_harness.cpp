@@ -1,5 +1,6 @@
 #include "web_view_harness.h"
 
+#include <memory>
 #include <optional>
 
 namespace Lumoba::Test {
@@ -26,22 +27,25 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpoint
     return FALSE;
 }
 
+// The answer of one script call. The engine's callback holds a share of it, so an
+// answer that comes after the caller gave up writes into live memory.
 struct RunWait {
     std::optional<std::string> result;
 };
+using SharedRunWait = std::shared_ptr<RunWait>;
 
 void run_done_cb(GObject* source, GAsyncResult* res, gpointer data) {
-    auto* wait = static_cast<RunWait*>(data);
+    const std::unique_ptr<SharedRunWait> wait(static_cast<SharedRunWait*>(data));
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
     if (!value) {
-        wait->result = std::string("EXCEPTION: ") + (error ? error->message : "?");
+        (*wait)->result = std::string("EXCEPTION: ") + (error ? error->message : "?");
         g_clear_error(&error);
         return;
     }
     char* text = jsc_value_to_string(value);
-    wait->result = text ? text : "";
+    (*wait)->result = text ? text : "";
     g_free(text);
     g_object_unref(value);
 }
@@ -100,18 +104,19 @@ bool WebViewHarness::Load(const std::string& url) {
 }
 
 std::string WebViewHarness::Run(const std::string& body, int timeoutMs) {
-    RunWait wait;
+    return RunWith(body, nullptr, timeoutMs);
+}
+
+std::string WebViewHarness::RunWith(const std::string& body, GVariant* arguments, int timeoutMs) {
+    const auto wait = std::make_shared<RunWait>();
     GCancellable* cancellable = g_cancellable_new();
-    webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, nullptr, nullptr,
-                                                   nullptr, cancellable, run_done_cb, &wait);
-    if (!SpinUntil([&] { return wait.result.has_value(); }, timeoutMs)) {
-        g_cancellable_cancel(cancellable);
-        SpinUntil([&] { return wait.result.has_value(); }, 2000);
-        g_object_unref(cancellable);
-        return "TIMEOUT";
-    }
+    webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, arguments, nullptr,
+                                                   nullptr, cancellable, run_done_cb,
+                                                   new SharedRunWait(wait));
+    const bool answered = SpinUntil([&] { return wait->result.has_value(); }, timeoutMs);
+    if (!answered) g_cancellable_cancel(cancellable);
     g_object_unref(cancellable);
-    return *wait.result;
+    return answered ? *wait->result : "TIMEOUT";
 }
 
 }  // namespace Lumoba::Test

@@ -24,6 +24,9 @@ class WebViewHarness {
     // Runs `body` as the body of an async function in the page; returns its value
     // as text (String()), or "EXCEPTION: <message>" when it threw.
     std::string Run(const std::string& body, int timeoutMs = 20000);
+    // The same with the function's arguments: `arguments` is a floating a{sv}
+    // GVariant (the call sinks it), or null.
+    std::string RunWith(const std::string& body, GVariant* arguments, int timeoutMs = 20000);
 
     WebKitWebView* view() const { return view_; }
 
