@@ -2,9 +2,9 @@
 // The hung-window watchdog of a browser process. Every 500 ms it looks at the
 // watched web windows; for one that no longer responds it asks the user whether
 // to end it, ends it, unregisters its web thread and tells the main frame
-// (copy-data 1009 with the entry's text). Nothing adds watch entries yet, so the
-// loop normally finds nothing; how a window is judged, asked about and ended is
-// supplied by the browser layer through Hooks.
+// (copy-data 1009 with the entry's text). The browser layer adds an entry for
+// each web window it shows (HungPageWatch::Add) and supplies, through Hooks, how
+// a window is judged, asked about and ended.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

@@ -90,8 +90,7 @@ std::map<std::string, std::string>& CLoginInDlg::PendingLogins() {
 void CLoginInDlg::SignInWithNewAccount(const LoginDlgSetup& setup, const std::string& account,
                                        const std::string& password) {
     CLoginInDlg& dlg = GetOrCreate(setup);
-    dlg.users_->Table()[account] = password;
-    dlg.FillAccountList();
+    // The pair is saved when the service accepts it (the ticked remember option).
     dlg.accountEdit_->SetText(account);
     dlg.passwordEdit_->SetText(password);
     dlg.rememberPassword_->Selected(true, false);

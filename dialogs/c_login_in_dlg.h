@@ -63,8 +63,8 @@ class CLoginInDlg : public SelfDeletingDialog {
     static std::map<std::string, std::string>& PendingLogins();
 
     // Signs in with a new account (after a registration): the dialog (opened
-    // if needed) saves the account with its password, fills it in with
-    // "remember password" ticked, and sends the request.
+    // if needed) fills it in with "remember password" ticked and sends the
+    // request; the account is saved with its password once the service accepts it.
     static void SignInWithNewAccount(const LoginDlgSetup& setup, const std::string& account,
                                      const std::string& password);
 

@@ -1,5 +1,6 @@
 #include "dialogs/c_move_account.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "dialogs/account_change_request.h"
@@ -19,12 +20,9 @@ CMoveAccount* CMoveAccount::Open(GtkWindow* owner, Platform::HWND target, int ta
                                  std::vector<std::string> groups, UI::Point screenPt) {
     auto dlg = std::unique_ptr<CMoveAccount>(new CMoveAccount(target, tag, std::move(groups)));
     dlg->Create(owner, "MoveAccount", UI::WindowKind::Popup);
-    if (screenPt.x < 0 && screenPt.y < 0) {
-        dlg->CenterWindow();
-    } else {
-        const UI::Size size = dlg->GetInitialSize();
-        dlg->MoveWindow(screenPt.x, screenPt.y, size.cx, size.cy);
-    }
+    const UI::Size size = dlg->FittedSize();
+    dlg->MoveWindow(std::max(0, screenPt.x), std::max(0, screenPt.y), size.cx, size.cy);
+    if (screenPt.x < 0 && screenPt.y < 0) dlg->CenterWindow();
     dlg->ShowWindow();
     return dlg.release();  // deletes itself in OnFinalMessage
 }
@@ -44,6 +42,18 @@ void CMoveAccount::InitWindow() {
         row->Add(std::move(label));
         list.Add(std::move(row));
     }
+}
+
+UI::Size CMoveAccount::FittedSize() {
+    // Laid out at the layout's size: what lies above and below the list stays,
+    // the list gets the height of its rows. The layout's height is the most; more
+    // rows scroll.
+    const UI::Size initial = GetInitialSize();
+    const auto& list = RequireControl<UI::List>("mainList");
+    const UI::Rect at = list.GetPos();
+    if (at.IsEmpty()) return initial;
+    const int fitted = initial.cy - at.Height() + kRowHeight * list.GetCount();
+    return {initial.cx, std::clamp(fitted, 1, initial.cy)};
 }
 
 void CMoveAccount::Notify(UI::Notification& n) {

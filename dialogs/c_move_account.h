@@ -4,7 +4,7 @@
 // nothing is moved into it by hand). A click on a row sends the move (operation
 // 11, {"title": the row's group}) to the owner window and closes. Three seconds
 // after the list lost the focus it closes by itself. It deletes itself when it
-// closes.
+// closes. The window is as tall as its rows, up to the layout's height.
 //
 //   CMoveAccount::Open(owner, frameHwnd, tag, groupTitles, screenPoint);
 #include <string>
@@ -37,6 +37,8 @@ class CMoveAccount : public UI::WindowImplBase {
   private:
     CMoveAccount(Platform::HWND target, int tag, std::vector<std::string> groups);
     void Choose(const std::string& group);
+    // The window's size for its rows.
+    UI::Size FittedSize();
 
     Platform::HWND target_;
     int tag_;

@@ -6,8 +6,7 @@ namespace Lumoba::Dialog {
 
 namespace {
 
-constexpr std::size_t kLoginAccountMin = 6, kLoginAccountMax = 12;
-constexpr std::size_t kLoginPasswordMin = 6, kLoginPasswordMax = 16;
+// Signing in accepts every account and password that registration accepts.
 constexpr std::size_t kAccountMin = 6, kAccountMax = 12;
 constexpr std::size_t kPasswordMin = 6, kPasswordMax = 20;
 constexpr std::size_t kNickNameMin = 6, kNickNameMax = 20;
@@ -48,14 +47,14 @@ std::size_t GbkLength(std::string_view utf8) {
 std::optional<std::string> LoginAccountProblem(std::string_view account) {
     if (account.empty()) return "请输入账号信息";
     const std::size_t n = CharacterCount(account);
-    if (n < kLoginAccountMin || n > kLoginAccountMax) return "账号长度错误， 请重新输入";
+    if (n < kAccountMin || n > kAccountMax) return "账号长度错误， 请重新输入";
     return std::nullopt;
 }
 
 std::optional<std::string> LoginPasswordProblem(std::string_view password) {
     if (password.empty()) return "请输入账号密码";
     const std::size_t n = CharacterCount(password);
-    if (n < kLoginPasswordMin || n > kLoginPasswordMax) return "密码长度错误， 请重新输入";
+    if (n < kPasswordMin || n > kPasswordMax) return "密码长度错误， 请重新输入";
     return std::nullopt;
 }
 

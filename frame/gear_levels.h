@@ -2,8 +2,8 @@
 // The speed gear's levels: the rate each sends to a tab's web window (whole part
 // and tenths of message 0x4DA) and the image suffix of the gear button's look.
 // Level 0 resets the gear; a level outside 0..5 sends 1.0 and looks like 0.
-// The rates and suffixes of levels 2 and 3 do not match each other; both
-// columns are as the button's images and the rates were made.
+// Levels 2 and 3 send a rate that differs from their image's label: level 2
+// sends 2.5 and shows "2_0", level 3 sends 3.0 and shows "3_5".
 #include <string>
 
 namespace Lumoba::UI {

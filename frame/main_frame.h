@@ -128,7 +128,9 @@ struct MainFrameHooks {
 
 class CMainFrame : public UI::WindowImplBase {
   public:
-    // The text shown for actions whose part is not there yet.
+    // The notice for an action this frame has no handler for (its hook is empty,
+    // or no owner took the button's click), and for the skin change, which the
+    // program does not offer; the second for the toolbar's video recording.
     static constexpr const char* kNotImplementedText = "<c #666666>功能暂未实现</c>";
     static constexpr const char* kRecordNotImplementedText = "<c #666666>录像功能暂未实现</c>";
 

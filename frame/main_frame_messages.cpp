@@ -297,7 +297,7 @@ LRESULT CMainFrame::HandleKeyCommand(WPARAM keyCode, LPARAM command) {
             if (hooks_.toggleSplitScreen) hooks_.toggleSplitScreen();
             return 0;
         case P::kKeyScreenshot:
-            // The screenshot tool comes with its part.
+            // The screenshot key runs the toolbar's screenshot tool, as its button does.
             Platform::ReplyMessage(0);
             RunToolbarShortcut(
                 kToolbarShortcutNames[static_cast<int>(ToolbarShortcut::Screenshot)]);

@@ -10,6 +10,7 @@
 
 #include "ui/attribute_value.h"
 #include "ui/callback_guard.h"
+#include "ui/fixed_window_size.h"
 #include "ui/layout_builder.h"
 #include "ui/window_surface.h"
 
@@ -83,6 +84,7 @@ void WindowImplBase::Create(GtkWindow* owner, std::string_view title, WindowKind
             break;
     }
     if (sizeBox_ == Rect{}) gtk_window_set_resizable(window_, kind == WindowKind::Normal);
+    FixSizeUnlessResizable(window_, std::max(1, initialSize_.cx), std::max(1, initialSize_.cy));
 
     surface_ = WindowSurfaceNew(surface_allocate_cb, this);
     gtk_container_add(GTK_CONTAINER(window_), surface_);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/callback_guard.h"
+#include "ui/fixed_window_size.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
@@ -50,6 +51,7 @@ void WindowImplBase::MoveWindow(int x, int y, int width, int height) {
         return;
     }
     gtk_window_move(window_, x, y);
+    FixSizeUnlessResizable(window_, std::max(1, width), std::max(1, height));
     gtk_window_resize(window_, std::max(1, width), std::max(1, height));
 }
 

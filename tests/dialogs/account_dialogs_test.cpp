@@ -161,6 +161,26 @@ TEST_F(AccountDialogsTest, MoveListOffersGroupsButRecentAndSendsTheChoice) {
     EXPECT_TRUE(Testing::RunUntil([] { return !Testing::FindVisibleWindow("MoveAccount"); }));
 }
 
+// The list's window is as tall as its rows (a 28 px title, 25 px rows, a 1 px
+// border above and below), up to the layout's 220 px; more rows scroll.
+TEST_F(AccountDialogsTest, MoveListWindowFitsItsRows) {
+    struct Case {
+        int groups;
+        int height;
+    };
+    for (const Case c : {Case{1, 30 + 25}, Case{3, 30 + 3 * 25}, Case{12, 220}}) {
+        std::vector<std::string> groups;
+        for (int i = 0; i < c.groups; ++i) groups.push_back("组" + std::to_string(i));
+        auto* move = Dialog::CMoveAccount::Open(nullptr, owner_, 4, groups, {40, 40});
+        const auto shown = Testing::ShownWindowSize(*move, {180, c.height});
+        ASSERT_TRUE(shown.has_value()) << c.groups;
+        EXPECT_EQ(shown->cx, 180) << c.groups;
+        EXPECT_EQ(shown->cy, c.height) << c.groups;
+        move->Close(0);
+        ASSERT_TRUE(Testing::RunUntil([] { return !Testing::FindVisibleWindow("MoveAccount"); }));
+    }
+}
+
 TEST_F(AccountDialogsTest, MoveListClosesAWhileAfterLosingTheFocus) {
     auto* move = Dialog::CMoveAccount::Open(nullptr, owner_, 4, {"未分组帐号"});
     Testing::RunFor(200);

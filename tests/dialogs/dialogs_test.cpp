@@ -193,6 +193,11 @@ TEST_F(DialogsTest, TabMenuEntriesByTabId) {
         EXPECT_EQ(menu->FindControl("closeTab") != nullptr, c.hasCloseTab) << c.id;
         EXPECT_EQ(menu->FindControl("tabLock") != nullptr, c.hasLock) << c.id;
         EXPECT_EQ(menu->GetMenuHeight(), c.height) << c.id;
+        // The window on the screen has that height, without a blank tail.
+        const auto shown = Testing::ShownWindowSize(*menu, {168, c.height});
+        ASSERT_TRUE(shown.has_value()) << c.id;
+        EXPECT_EQ(shown->cx, 168) << c.id;
+        EXPECT_EQ(shown->cy, c.height) << c.id;
         menu->Close();
         RunFor(50);
     }

@@ -120,9 +120,12 @@ TEST(LoginRules, LengthsAndMessages) {
         {"abcdefghijklm", "secret1", "账号长度错误， 请重新输入"},
         {"abcdef", "", "请输入账号密码"},
         {"abcdef", "12345", "密码长度错误， 请重新输入"},
-        {"abcdef", "12345678901234567", "密码长度错误， 请重新输入"},
+        {"abcdef", "123456789012345678901", "密码长度错误， 请重新输入"},
         {"abcdef", "123456", nullptr},
         {"abcdefghijkl", "1234567890123456", nullptr},
+        // Every password that registration takes (up to 20) signs in.
+        {"abcdef", "12345678901234567", nullptr},
+        {"abcdef", "12345678901234567890", nullptr},
         {"玩家一二三四", "密码一二三四", nullptr},  // characters, not bytes
     };
     for (const auto& c : cases) {

@@ -299,7 +299,14 @@ TEST_F(RegisterDialogTest, SuccessShowsNicknameAndSignsInWithNewAccount) {
     EXPECT_EQ((*json)["userName"].asString(), "abc_12");
     EXPECT_EQ((*json)["password"].asString(), "secret1");
     ASSERT_NE(Dialog::CLoginInDlg::Instance(), nullptr);
-    EXPECT_EQ(Dialog::CLoginInDlg::Instance()->Users().Table().count("abc_12"), 1u);
+    // The pair is saved once the service accepted it, not before.
+    EXPECT_EQ(Dialog::CLoginInDlg::Instance()->Users().Table().count("abc_12"), 0u);
+    ASSERT_TRUE(RunUntil([] { return Dialog::CLoginInDlg::IsLoginReady(); }));
+    EXPECT_TRUE(Dialog::CLoginInDlg::DeliverLoginResult(true));
+    ASSERT_TRUE(RunUntil([] { return Dialog::CLoginInDlg::Instance() == nullptr; }));
+    Utils::CUsersPropertyTreeMgr users(File("users.xml"));
+    ASSERT_EQ(users.Table().count("abc_12"), 1u);
+    EXPECT_EQ(std::get<std::string>(users.Table().at("abc_12")), "secret1");
 }
 
 TEST_F(RegisterDialogTest, RefusedOrMalformedReplyChangesNothing) {

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "tests/support/main_loop_wait.h"
+
 namespace Lumoba::Testing {
 
 UI::WindowImplBase* FindVisibleWindow(const std::string& className) {
@@ -41,6 +43,23 @@ void WhenShown(const std::string& className, std::function<void(UI::WindowImplBa
             return G_SOURCE_CONTINUE;
         },
         new Job{className, std::move(action)});
+}
+
+std::optional<UI::Size> ShownWindowSize(const UI::WindowImplBase& window, UI::Size expected,
+                                        int ms) {
+    std::optional<UI::Size> seen;
+    RunUntil(
+        [&] {
+            GtkWindow* gtk = window.GetGtkWindow();
+            GdkWindow* x = gtk ? gtk_widget_get_window(GTK_WIDGET(gtk)) : nullptr;
+            if (!x || !gdk_window_is_viewable(x)) return false;
+            int left = 0, top = 0, width = 0, height = 0;
+            gdk_window_get_geometry(x, &left, &top, &width, &height);  // asks the X server
+            seen = UI::Size{width, height};
+            return *seen == expected;
+        },
+        ms);
+    return seen;
 }
 
 }  // namespace Lumoba::Testing
