@@ -1,10 +1,10 @@
 #include "app/worker.h"
 
 #include <Poco/Exception.h>
-#include <Poco/Mutex.h>
 #include <Poco/NotificationQueue.h>
 #include <Poco/ThreadPool.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "service/http_fetch.h"
+#include "service/router_method.h"
 
 namespace Lumoba::Thread {
 
@@ -24,23 +25,21 @@ namespace {
 
 // Workers notice `stopping` at most this late.
 constexpr long kWaitMs = 10;
-// Longest wait for the workers to leave: a request's 5 s timeouts and the reply.
+// Longest wait for the workers to leave: cancelled fetches end within a fraction of
+// a second; this only matters for a worker stuck outside its fetch.
 constexpr auto kStopWaitLimit = std::chrono::seconds(15);
 
-Poco::NotificationQueue& JobQueue() {
-    static Poco::NotificationQueue queue;
-    return queue;
+constexpr const char* kOrderedWorker = "work1";
+constexpr std::array<const char*, 3> kSideBySideWorkers{"work2", "work3", "work4"};
+
+Poco::NotificationQueue& JobQueue(bool ordered) {
+    static Poco::NotificationQueue orderedQueue;
+    static Poco::NotificationQueue sideBySideQueue;
+    return ordered ? orderedQueue : sideBySideQueue;
 }
 
-// The job lock: held around each request, so requests run one at a time.
-Poco::FastMutex& JobLock() {
-    static Poco::FastMutex lock;
-    return lock;
-}
-
-// Written without the job lock, so a stop takes effect at once: workers that wait for
-// the lock with a job already taken see it when they get the lock and drop the job,
-// and the stopping thread never waits for a running request.
+// Also the cancel flag of the fetches in flight, so a stop ends them at once and
+// the stopping thread never waits for a slow server.
 std::atomic<bool> stopping{false};
 std::atomic<Platform::HWND> resultWindow{Platform::kNoWindow};
 std::atomic<int> runningWorkers{0};
@@ -49,20 +48,33 @@ std::vector<std::unique_ptr<Worker>> workers;
 
 }  // namespace
 
+bool JobKeepsOrder(int code) {
+    switch (Service::RequestIndex(code)) {
+        case Service::kAccountGet:
+        case Service::kAccountSave:
+        case Service::kAccountDelete:
+        case Service::kAccountUpdate:
+        case Service::kAccountGroupSave:
+        case Service::kAccountGroupDelete:
+        case Service::kAccountGroupUpdate:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Worker::run() {
+    Poco::NotificationQueue& queue = JobQueue(ordered_);
+    Service::FetchOptions options;
+    options.cancel = &stopping;
     for (;;) {
-        Poco::AutoPtr<Poco::Notification> notification(JobQueue().waitDequeueNotification(kWaitMs));
-        if (auto* job = dynamic_cast<WorkNotification*>(notification.get())) {
-            std::optional<std::string> reply;
-            Platform::HWND target = Platform::kNoWindow;
-            {
-                Poco::FastMutex::ScopedLock lock(JobLock());
-                if (!stopping.load()) {
-                    reply = Service::HttpGetText(job->request);
-                    // Read after the fetch: a stop during it means no answer.
-                    target = stopping.load() ? Platform::kNoWindow : resultWindow.load();
-                }
-            }
+        Poco::AutoPtr<Poco::Notification> notification(queue.waitDequeueNotification(kWaitMs));
+        if (auto* job = dynamic_cast<WorkNotification*>(notification.get());
+            job && !stopping.load()) {
+            const std::optional<std::string> reply = Service::HttpGetText(job->request, options);
+            // Read after the fetch: a stop during it means no answer.
+            const Platform::HWND target =
+                stopping.load() ? Platform::kNoWindow : resultWindow.load();
             if (target != Platform::kNoWindow) {
                 if (reply && !reply->empty()) {
                     Platform::SendCopyData(target, Protocol::CD_SERVICE_REPLY,
@@ -84,14 +96,18 @@ bool StartWorkers(Platform::HWND window) {
     stopping.store(false);
     resultWindow.store(window);
     workers.clear();
-    for (const char* name : {"work1", "work2", "work2"}) {
-        auto worker = std::make_unique<Worker>(name);
+    std::vector<std::unique_ptr<Worker>> wanted;
+    wanted.push_back(std::make_unique<Worker>(kOrderedWorker, true));
+    for (const char* name : kSideBySideWorkers)
+        wanted.push_back(std::make_unique<Worker>(name, false));
+    for (auto& worker : wanted) {
         runningWorkers.fetch_add(1);
         try {
             Poco::ThreadPool::defaultPool().start(*worker, worker->name());
         } catch (const Poco::Exception& e) {
             runningWorkers.fetch_sub(1);
-            std::fprintf(stderr, "worker %s not started: %s\n", name, e.displayText().c_str());
+            std::fprintf(stderr, "worker %s not started: %s\n", worker->name().c_str(),
+                         e.displayText().c_str());
             continue;
         }
         workers.push_back(std::move(worker));
@@ -104,8 +120,10 @@ void StopWorkers() {
     if (!started.load()) return;
     stopping.store(true);
     resultWindow.store(Platform::kNoWindow);
-    JobQueue().clear();
-    JobQueue().wakeUpAll();
+    for (bool ordered : {true, false}) {
+        JobQueue(ordered).clear();
+        JobQueue(ordered).wakeUpAll();
+    }
     // A worker may be sending its reply to this thread right now; answer such
     // messages while waiting, or both sides would wait for each other.
     const auto deadline = std::chrono::steady_clock::now() + kStopWaitLimit;
@@ -126,7 +144,7 @@ void StopWorkers() {
 
 bool PostWorkJob(int code, const std::string& request) {
     if (!started.load() || stopping.load()) return false;
-    JobQueue().enqueueNotification(new WorkNotification(code, request));
+    JobQueue(JobKeepsOrder(code)).enqueueNotification(new WorkNotification(code, request));
     return true;
 }
 

@@ -64,11 +64,13 @@ std::string HostOfUrl(std::string_view url) {
     return std::string(host);
 }
 
-std::optional<std::string> HttpGetText(std::string_view url) {
+std::optional<std::string> HttpGetText(std::string_view url, const FetchOptions& options) {
     const std::string host = HostOfUrl(url);
     if (host.empty()) return std::nullopt;
     WinHttpClient client{std::string(url)};
     client.SetTimeouts(0, kServiceTimeoutMs, kServiceTimeoutMs, kServiceTimeoutMs);
+    client.SetTotalTimeout(options.deadlineMs);
+    client.SetCancelFlag(options.cancel);
     client.SetAdditionalRequestHeaders(TextRequestHeaders(host));
     client.SetMaxResponseBytes(kMaxTextReplyBytes);
     client.SetRequireValidSsl(true);
@@ -80,6 +82,7 @@ bool HttpDownloadToFile(std::string_view url, const std::string& path, std::size
     if (HostOfUrl(url).empty()) return false;
     WinHttpClient client{std::string(url)};
     client.SetTimeouts(0, kServiceTimeoutMs, kServiceTimeoutMs, kServiceTimeoutMs);
+    client.SetTotalTimeout(kFetchDeadlineMs);
     client.SetAdditionalRequestHeaders(std::string(kDownloadRequestHeaders));
     client.SetRequireValidSsl(true);
     client.SetMaxResponseBytes(maxBytes);

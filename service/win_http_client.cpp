@@ -195,6 +195,11 @@ std::size_t WinHttpClient::WriteHeader_cb(char* data, std::size_t size, std::siz
     return bytes;
 }
 
+int WinHttpClient::Progress_cb(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
+    const std::atomic<bool>* cancel = static_cast<WinHttpClient*>(self)->cancel_;
+    return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
 int WinHttpClient::BeforeRequest_cb(void* self, char*, char*, int, int) {
     auto* client = static_cast<WinHttpClient*>(self);
     char* scheme = nullptr;
@@ -402,6 +407,12 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stallMs + 999) / 1000));
     }
+    if (totalTimeoutMs_ > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long{totalTimeoutMs_});
+    if (cancel_ != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WinHttpClient::Progress_cb);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
 
     // Verification uses the system's trusted authorities (the transport's default
     // store). Without requireValidSsl, certificate errors are ignored also for an
@@ -491,6 +502,8 @@ bool WinHttpClient::SendHttpRequest(std::string_view verb) {
         if (responseFile_) responseFile_->Discard();
         if (insecureHopRefused_) {
             Fail(HttpError::kSecureFailure, "redirect from https to http refused");
+        } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+            Fail(HttpError::kCancelled, "request cancelled");
         } else if (bodyFailed_) {
             Fail(HttpError::kNotEnoughMemory, bodyFailureText_);
         } else {

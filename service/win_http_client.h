@@ -4,6 +4,7 @@
 //
 // Text is UTF-8 throughout: the body is decoded from its declared charset into
 // `GetResponseContent()`, the raw bytes stay available for downloads.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@ inline constexpr std::uint32_t kInvalidUrl = 12005;
 inline constexpr std::uint32_t kUnrecognizedScheme = 12006;
 inline constexpr std::uint32_t kNameNotResolved = 12007;
 inline constexpr std::uint32_t kTimeout = 12002;
+inline constexpr std::uint32_t kCancelled = 12017;
 inline constexpr std::uint32_t kCannotConnect = 12029;
 inline constexpr std::uint32_t kConnectionError = 12030;
 inline constexpr std::uint32_t kSecureFailure = 12175;
@@ -55,6 +57,13 @@ class WinHttpClient {
     // Timeouts in milliseconds; 0 leaves the transport's default. The resolve
     // timeout has no separate control in the transport and is part of connecting.
     void SetTimeouts(int resolveMs, int connectMs, int sendMs, int receiveMs);
+    // A bound of the whole request, from connecting to the last body byte; 0 (the
+    // default) leaves only the timeouts above, which a peer that sends a byte now
+    // and then never reaches.
+    void SetTotalTimeout(int totalMs) { totalTimeoutMs_ = totalMs; }
+    // While `*cancel` is true the transfer ends (kCancelled) at its next progress
+    // check, a fraction of a second at most. The flag must outlive the requests.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
     // Extra header lines ("Name: value", separated by CRLF). A header named twice
     // is sent once with its values joined by "; ". A line without a name is refused
     // (recorded in the last error) and the request goes on without it.
@@ -123,6 +132,7 @@ class WinHttpClient {
 
     static std::size_t WriteBody_cb(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t WriteHeader_cb(char* data, std::size_t size, std::size_t count, void* self);
+    static int Progress_cb(void* self, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
     static int BeforeRequest_cb(void* self, char* remoteIp, char* localIp, int remotePort,
                                 int localPort);
 
@@ -161,6 +171,8 @@ class WinHttpClient {
     int connectTimeoutMs_ = 60000;
     int sendTimeoutMs_ = 30000;
     int receiveTimeoutMs_ = 30000;
+    int totalTimeoutMs_ = 0;
+    const std::atomic<bool>* cancel_ = nullptr;
     std::size_t maxResponseBytes_ = kDefaultMaxResponseBytes;
     std::string responseFilePath_;
     std::unique_ptr<Platform::AtomicFileWriter> responseFile_;

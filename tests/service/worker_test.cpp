@@ -12,6 +12,8 @@
 
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
+#include "service/http_fetch.h"
+#include "service/router_method.h"
 #include "tests/service/http_fixture.h"
 
 namespace Lumoba::Thread {
@@ -85,15 +87,48 @@ class ResultWindow {
     std::vector<Result> results_;
 };
 
+// Codes of the two lanes: the low byte is the router method.
+constexpr int kOrderedCodes[] = {
+    Service::MakeRequestId(1, Service::kAccountSave),
+    Service::MakeRequestId(2, Service::kAccountUpdate),
+    Service::MakeRequestId(3, Service::kAccountGroupDelete),
+    Service::MakeRequestId(4, Service::kAccountGet),
+};
+constexpr int kAvatarCode = Service::MakeRequestId(0, Service::kAvatarGet);
+constexpr int kGameNamesCode = Service::MakeRequestId(7, Service::kAppGetName);
+
 class WorkerTest : public ::testing::Test {
   protected:
-    void TearDown() override { StopWorkers(); }
+    void TearDown() override {
+        stopTrickle = true;
+        StopWorkers();
+    }
 
     std::atomic<int> active{0};
     std::atomic<int> maxActive{0};
     std::atomic<int> served{0};
+    std::atomic<bool> stopTrickle{false};
+    std::mutex arrivalLock;
+    std::vector<std::string> arrivals;
     Testing::HttpFixture server{
         [this](Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) {
+            if (request.getURI() == "/trickle") {
+                // Four bytes every 300 ms of a long announced body: never a stall,
+                // never an end.
+                response.setContentType("application/json");
+                response.setContentLength(100000);
+                std::ostream& out = response.send();
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!stopTrickle && out.good() && std::chrono::steady_clock::now() < end) {
+                    out << "    " << std::flush;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                }
+                return;
+            }
+            {
+                std::lock_guard guard(arrivalLock);
+                arrivals.push_back(request.getURI());
+            }
             const int now = ++active;
             int seen = maxActive.load();
             while (now > seen && !maxActive.compare_exchange_weak(seen, now)) {
@@ -108,21 +143,73 @@ class WorkerTest : public ::testing::Test {
         }};
 };
 
-TEST_F(WorkerTest, JobsAreAnsweredOneAtATimeEachWithItsCode) {
+TEST(WorkerLanes, TheAccountTreeAndItsChangesKeepTheirOrderAndNothingElseDoes) {
+    for (int code : kOrderedCodes) EXPECT_TRUE(JobKeepsOrder(code)) << code;
+    for (int index :
+         {Service::kUpgradeVersionGet, Service::kUpgradeVersionCheck, Service::kUserRegister,
+          Service::kUserAccountHasUserName, Service::kUserAccountHasNickName, Service::kAppGetName,
+          Service::kAvatarGet}) {
+        EXPECT_FALSE(JobKeepsOrder(Service::MakeRequestId(5, index))) << index;
+    }
+}
+
+TEST_F(WorkerTest, OrderedJobsAreAnsweredOneAtATimeInTheirOrderEachWithItsCode) {
     ResultWindow window;
     ASSERT_TRUE(StartWorkers(window.hwnd()));
-    ASSERT_TRUE(PostWorkJob(0x105, server.Url("/a")));
-    ASSERT_TRUE(PostWorkJob(0x20B, server.Url("/b")));
-    ASSERT_TRUE(PostWorkJob(0x306, server.Url("/c")));
-    std::vector<Result> results = window.WaitFor(3);
-    ASSERT_EQ(results.size(), 3u);
-    std::sort(results.begin(), results.end(),
+    const std::vector<std::string> paths{"/a", "/b", "/c", "/d"};
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        ASSERT_TRUE(PostWorkJob(kOrderedCodes[i], server.Url(paths[i])));
+    const std::vector<Result> results = window.WaitFor(paths.size());
+    ASSERT_EQ(results.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(results[i].code, static_cast<std::uint64_t>(kOrderedCodes[i]));
+        EXPECT_EQ(results[i].text, "{\"path\":\"" + paths[i] + "\"}");
+    }
+    EXPECT_EQ(arrivals, paths);
+    EXPECT_EQ(maxActive.load(), 1);
+}
+
+TEST_F(WorkerTest, ATricklingReplyDelaysNoOtherRequestAndEndsByItsDeadline) {
+    ResultWindow window;
+    ASSERT_TRUE(StartWorkers(window.hwnd()));
+    const auto posted = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PostWorkJob(kGameNamesCode, server.Url("/trickle")));
+    ASSERT_TRUE(PostWorkJob(kAvatarCode, server.Url("/avatar")));
+    ASSERT_TRUE(PostWorkJob(kOrderedCodes[3], server.Url("/tree")));
+    // The two normal replies arrive while the trickle still runs.
+    std::vector<Result> results = window.WaitFor(2, std::chrono::seconds(30));
+    ASSERT_GE(results.size(), 2u);
+    std::sort(results.begin(), results.begin() + 2,
               [](const Result& a, const Result& b) { return a.code < b.code; });
-    EXPECT_EQ(results[0].code, 0x105u);
-    EXPECT_EQ(results[0].text, "{\"path\":\"/a\"}");
-    EXPECT_EQ(results[1].text, "{\"path\":\"/b\"}");
-    EXPECT_EQ(results[2].text, "{\"path\":\"/c\"}");
-    EXPECT_EQ(maxActive.load(), 1);  // the job lock serialises the requests
+    EXPECT_EQ(results[0].code, static_cast<std::uint64_t>(kAvatarCode));
+    EXPECT_EQ(results[0].text, "{\"path\":\"/avatar\"}");
+    EXPECT_EQ(results[1].code, static_cast<std::uint64_t>(kOrderedCodes[3]));
+    EXPECT_EQ(results[1].text, "{\"path\":\"/tree\"}");
+
+    // The trickle is ended by the deadline of the whole request and reported as a
+    // failed fetch, long before the server would stop on its own.
+    results = window.WaitFor(3, std::chrono::seconds(50));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[2].code, static_cast<std::uint64_t>(kGameNamesCode));
+    EXPECT_FALSE(results[2].hasData);
+    EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::seconds(55));
+}
+
+TEST_F(WorkerTest, StopCancelsATricklingRequestAndAnswersNothing) {
+    ResultWindow window;
+    ASSERT_TRUE(StartWorkers(window.hwnd()));
+    ASSERT_TRUE(PostWorkJob(kOrderedCodes[0], server.Url("/trickle")));
+    ASSERT_TRUE(PostWorkJob(kOrderedCodes[1], server.Url("/after")));
+    ASSERT_TRUE(PostWorkJob(kAvatarCode, server.Url("/avatar")));
+    ASSERT_EQ(window.WaitFor(1, std::chrono::seconds(30)).size(), 1u);  // the avatar
+    const auto stop = std::chrono::steady_clock::now();
+    StopWorkers();
+    // Well within the fetch deadline: the fetch in flight was cancelled.
+    EXPECT_LT(std::chrono::steady_clock::now() - stop,
+              std::chrono::milliseconds(Service::kFetchDeadlineMs));
+    // Proves an absence: nothing more arrives after the stop.
+    EXPECT_EQ(window.WaitFor(2, std::chrono::milliseconds(600)).size(), 1u);
+    EXPECT_EQ(arrivals, std::vector<std::string>{"/avatar"});
 }
 
 TEST_F(WorkerTest, FailedFetchIsReportedWithoutData) {
@@ -141,13 +228,14 @@ TEST_F(WorkerTest, FailedFetchIsReportedWithoutData) {
 TEST_F(WorkerTest, JobsQueuedAtStopOrPostedAfterAreNeverAnswered) {
     ResultWindow window;
     ASSERT_TRUE(StartWorkers(window.hwnd()));
-    ASSERT_TRUE(PostWorkJob(1, server.Url("/slow")));
-    // Queue the others once the slow job holds the job lock.
+    ASSERT_TRUE(PostWorkJob(kOrderedCodes[0], server.Url("/slow")));
+    // Queue the others in the same lane once the slow job runs.
     for (int i = 0; i < 400 && active.load() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(active.load(), 1);
-    for (int code = 2; code < 6; ++code) ASSERT_TRUE(PostWorkJob(code, server.Url("/queued")));
+    for (int code : {kOrderedCodes[1], kOrderedCodes[2], kOrderedCodes[3]})
+        ASSERT_TRUE(PostWorkJob(code, server.Url("/queued")));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     StopWorkers();
     EXPECT_FALSE(WorkersRunning());
