@@ -1,13 +1,9 @@
 #include "updater/package_unpack.h"
 
-#include <Poco/Exception.h>
-#include <Poco/Zip/ZipArchive.h>
-#include <Poco/Zip/ZipStream.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -52,30 +48,17 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // Writes one entry's bytes into `staged` (a new file) and syncs it.
-bool StageEntry(std::istream& archiveStream, const Poco::Zip::ZipLocalFileHeader& header,
-                const ArchiveEntry& entry, const fs::path& staged, std::string& error) {
+bool StageEntry(const PackageArchive& archive, const ArchiveEntry& entry, const fs::path& staged,
+                std::string& error) {
     FdCloser out{::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
     if (out.fd < 0) {
         error = "cannot create " + staged.string();
         return false;
     }
-    Poco::Zip::ZipInputStream in(archiveStream, header);
-    std::vector<char> buffer(64 * 1024);
-    std::uint64_t written = 0;
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const std::streamsize n = in.gcount();
-        if (n <= 0) break;
-        if (!WriteAll(out.fd, buffer.data(), static_cast<std::size_t>(n))) {
-            error = "cannot write " + staged.string();
-            return false;
-        }
-        written += static_cast<std::uint64_t>(n);
-    }
-    if (in.bad() || written != entry.size) {
-        error = "the archive entry " + entry.name + " is damaged";
-        return false;
-    }
+    const auto write = [&](const char* data, std::size_t size) {
+        return WriteAll(out.fd, data, size);
+    };
+    if (!archive.ReadEntry(entry, write, error)) return false;
     if (::fchmod(out.fd, entry.mode) != 0 || ::fsync(out.fd) != 0) {
         error = "cannot finish " + staged.string();
         return false;
@@ -97,8 +80,8 @@ bool UnpackPackage(const fs::path& archive, const fs::path& target, std::string&
         return false;
     }
     RemoveStaleStaging(target);
-    const auto entries = ReadPackageArchive(archive, target, error);
-    if (!entries) return false;
+    const auto zip = PackageArchive::Open(archive, target, error);
+    if (!zip) return false;
 
     const fs::path staging = target / (kStagingPrefix + std::to_string(::getpid()));
     if (::mkdir(staging.c_str(), 0700) != 0) {
@@ -115,30 +98,15 @@ bool UnpackPackage(const fs::path& archive, const fs::path& target, std::string&
 
     // 1. Every file whole in the staging folder.
     std::vector<std::pair<fs::path, const ArchiveEntry*>> staged;
-    try {
-        std::ifstream in(archive, std::ios::binary);
-        const Poco::Zip::ZipArchive zip(in);
-        for (const ArchiveEntry& entry : *entries) {
-            if (entry.directory) continue;
-            const auto header = zip.findHeader(entry.name);
-            if (header == zip.headerEnd()) {
-                error = "the archive changed while it was unpacked";
-                return false;
-            }
-            const fs::path file = staging / std::to_string(staged.size());
-            if (!StageEntry(in, header->second, entry, file, error)) return false;
-            staged.emplace_back(file, &entry);
-        }
-    } catch (const Poco::Exception& e) {
-        error = "cannot unpack " + archive.string() + ": " + e.displayText();
-        return false;
-    } catch (const std::exception& e) {
-        error = "cannot unpack " + archive.string() + ": " + e.what();
-        return false;
+    for (const ArchiveEntry& entry : zip->entries()) {
+        if (entry.directory) continue;
+        const fs::path file = staging / std::to_string(staged.size());
+        if (!StageEntry(*zip, entry, file, error)) return false;
+        staged.emplace_back(file, &entry);
     }
 
     // 2. The folders, then each file renamed into place (atomic per file).
-    for (const ArchiveEntry& entry : *entries) {
+    for (const ArchiveEntry& entry : zip->entries()) {
         const fs::path folder = entry.directory ? target / entry.relativePath
                                                 : (target / entry.relativePath).parent_path();
         fs::create_directories(folder, ec);

@@ -1,9 +1,13 @@
-// Reading and unpacking a package: unsafe entries refuse the whole archive and
-// nothing is unpacked; permission bits are kept; staging leaves nothing behind.
+// Reading and unpacking a package: unsafe, cut, conflicting and oversized archives
+// are refused as a whole and nothing is unpacked; the check and the unpacking give
+// one verdict; entries with data descriptors unpack; permission bits are kept;
+// staging leaves nothing behind.
 #include "updater/package_archive.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <map>
 
 #include "tests/updater/updater_test_support.h"
 #include "updater/package_unpack.h"
@@ -16,6 +20,15 @@ using Testing::MakeZip;
 using Testing::ReadBytes;
 using Testing::ScratchFolder;
 using Testing::WriteBytes;
+
+// Every file below `root` with its bytes.
+std::map<std::string, std::string> Listing(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        files[fs::relative(e.path(), root).string()] =
+            e.is_regular_file() ? ReadBytes(e.path()) : std::string("<folder>");
+    return files;
+}
 
 mode_t ModeOf(const fs::path& p) {
     struct stat st {};
@@ -88,6 +101,96 @@ TEST(PackageArchive, FilesThatAreNoZipAreRefused) {
     std::string error;
     EXPECT_FALSE(UnpackPackage(dir / "cut.zip", dir / "app", error));
     EXPECT_FALSE(fs::exists(dir / "app" / "big"));
+}
+
+TEST(PackageArchive, CutConflictingAndOversizedArchivesAreRefusedBeforeAnythingIsWritten) {
+    ScratchFolder dir;
+    const fs::path target = dir / "app";
+    WriteBytes(target / "LumobaBox", "old program");
+    WriteBytes(target / "skin" / "a.xml", "<old/>");
+    const auto before = Listing(target);
+
+    // Two whole entries, then the package cut right before its last one: what is
+    // left are whole entries without the archive's directory.
+    WriteBytes(dir / "two" / "LumobaBox", Testing::PatternBytes(4000, 1));
+    WriteBytes(dir / "two" / "skin" / "a.xml", "<new/>");
+    ASSERT_TRUE(MakeZip(dir / "two.zip", {"--dir", (dir / "two").string()}));
+    const std::string two = ReadBytes(dir / "two.zip");
+    const std::size_t second = two.rfind("PK\x03\x04");
+    ASSERT_NE(second, std::string::npos);
+    WriteBytes(dir / "cut.zip", two.substr(0, second));
+
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;  // empty: cut.zip
+    };
+    const Case cases[] = {
+        {"cut before its last entry", {}},
+        {"file then folder of one name",
+         {"--entry", "LumobaBox=new", "--entry", "zz=1", "--entry", "zz/a=2"}},
+        {"folder then file of one name",
+         {"--entry", "LumobaBox=new", "--entry", "zz/a=2", "--entry", "zz=1"}},
+        {"folder entry and file of one name", {"--entry", "zz/=", "--entry", "zz=1"}},
+        {"a name twice", {"--entry", "LumobaBox=new", "--entry", "LumobaBox=newer"}},
+        {"a path twice in two spellings",
+         {"--entry", "skin/a.xml=1", "--entry", "./skin//a.xml=2"}},
+        {"expands beyond the total bound",
+         {"--entry", "LumobaBox=new", "--zeros", "big=" + std::to_string((1ull << 30) + 1)}},
+        {"yields more than it declares", {"--entry", "LumobaBox=new", "--understate", "LumobaBox"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const fs::path zip = c.args.empty() ? dir / "cut.zip" : dir / "p.zip";
+        if (!c.args.empty()) ASSERT_TRUE(MakeZip(zip, c.args));
+        std::string checkError, unpackError;
+        EXPECT_FALSE(ReadPackageArchive(zip, target, checkError));
+        EXPECT_FALSE(UnpackPackage(zip, target, unpackError));
+        EXPECT_FALSE(checkError.empty());
+        EXPECT_FALSE(unpackError.empty());
+        std::printf("%s: %s\n", c.why, unpackError.c_str());
+        EXPECT_EQ(Listing(target), before);
+    }
+}
+
+TEST(PackageArchive, EachBoundRefusesTheArchiveAtOpening) {
+    ScratchFolder dir;
+    ASSERT_TRUE(MakeZip(dir / "p.zip", {"--entry", "a/b/c=abc", "--entry", "d=12345"}));
+    struct Case {
+        const char* why;
+        PackageLimits limits;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"within every bound", {8, 2, 3}, true},
+        {"total size", {7, 2, 3}, false},
+        {"entry count", {8, 1, 3}, false},
+        {"path depth", {8, 2, 2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string error;
+        EXPECT_EQ(PackageArchive::Open(dir / "p.zip", {}, error, c.limits) != nullptr, c.accepted)
+            << error;
+    }
+}
+
+TEST(PackageArchive, EntriesWithDataDescriptorsUnpack) {
+    ScratchFolder dir;
+    const fs::path src = dir / "src";
+    WriteBytes(src / "LumobaBox", Testing::PatternBytes(300000, 7));
+    WriteBytes(src / "skin" / "a.xml", "<new/>");
+    ASSERT_TRUE(MakeZip(dir / "p.zip", {"--descriptors", "--dir", src.string()}));
+    // Bit 3 of the first local header's flags: sizes follow the data.
+    const std::string bytes = ReadBytes(dir / "p.zip");
+    ASSERT_TRUE(static_cast<unsigned char>(bytes.at(6)) & 0x08);
+
+    const fs::path target = dir / "app";
+    WriteBytes(target / "LumobaBox", "old program");
+    std::string error;
+    ASSERT_TRUE(ReadPackageArchive(dir / "p.zip", target, error)) << error;
+    ASSERT_TRUE(UnpackPackage(dir / "p.zip", target, error)) << error;
+    EXPECT_EQ(ReadBytes(target / "LumobaBox"), Testing::PatternBytes(300000, 7));
+    EXPECT_EQ(ReadBytes(target / "skin" / "a.xml"), "<new/>");
 }
 
 TEST(PackageArchive, UnpacksOverTheFolderKeepingExecutableBits) {
