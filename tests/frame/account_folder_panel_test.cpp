@@ -14,6 +14,8 @@
 #include "frame/account_folder.h"
 #include "frame/main_frame.h"
 #include "platform/json_text.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
 #include "tests/support/main_loop_wait.h"
 #include "tests/support/visible_window.h"
 #include "tests/support/xdg_folders.h"
@@ -350,6 +352,21 @@ TEST_F(AccountFolderPanelTest, ShowingThePanelAndTheViewOptions) {
     frame_->SendNotify(frame_->FindControl("accountFolderCloseBtn"), UI::NotifyType::kClick);
     EXPECT_FALSE(layout.IsOwnVisible());
     EXPECT_FALSE(box.IsSelected());
+}
+
+// Two accounts of one site are told apart by the user name beside the title.
+TEST_F(AccountFolderPanelTest, AccountRowsShowTheUserName) {
+    auto userName = [&](const char* title) {
+        return UI::WindowImplBase::FindSubControl(Panel().Element(TagOf(title)), "userName")
+            ->GetText();
+    };
+    EXPECT_EQ(userName("赵云 主号"), "zhaoyun");
+    EXPECT_EQ(userName("小号"), "Archer");
+    EXPECT_EQ(UI::WindowImplBase::FindSubControl(Panel().Element(TagOf("三国")), "userName"),
+              nullptr);
+    Model().Apply(Accounts::Operation::EditAccount, TagOf("小号"),
+                  *Platform::ParseJson(R"({"userName":"Bowman"})"));
+    EXPECT_EQ(userName("小号"), "Bowman");
 }
 
 TEST_F(AccountFolderPanelTest, SiteIconsFromTheIconStore) {
