@@ -369,6 +369,27 @@ TEST_F(AccountFolderPanelTest, AccountRowsShowTheUserName) {
     EXPECT_EQ(userName("小号"), "Bowman");
 }
 
+// Signed in, the roaming view shows what the service holds and the local view
+// the whole local copy, with what the service has not got yet.
+TEST_F(AccountFolderPanelTest, SignedInTheTwoViewsDiffer) {
+    Model().RebuildAccountList(*Platform::ParseJson(R"({"accountGroups":[
+      {"title":"最近添加帐号","accountGroupId":1},
+      {"title":"三国","accountGroupId":7,"children":[
+         {"title":"赵云 主号","accountChildId":70},{"title":"小号"}]},
+      {"title":"Farm","children":[{"title":"Green Acres"}]}]})"));
+    Testing::FromOtherThread([&] {
+        return Platform::SendCopyData(frame_->GetHwnd(), Protocol::CD_LOGIN_SUCCESS, 0,
+                                      R"({"userId":5,"userName":"u"})");
+    });
+    ASSERT_TRUE(frame_->IsLoggedIn());
+    frame_->RequireControl<UI::Option>("btnAccountBox").Activate();  // the user's click
+    frame_->RequireControl<UI::Option>("accountFolderDisplayWander").Activate();
+    EXPECT_EQ(Shown(), (Titles{"最近添加帐号", "三国", "赵云 主号"}));
+    frame_->RequireControl<UI::Option>("accountFolderDisplayLocal").Activate();
+    EXPECT_EQ(Shown(),
+              (Titles{"最近添加帐号", "三国", "赵云 主号", "小号", "Farm", "Green Acres"}));
+}
+
 TEST_F(AccountFolderPanelTest, SiteIconsFromTheIconStore) {
     // The page icon step keeps a site's root icon under the SHA-1 of its address.
     const std::filesystem::path icons = File().parent_path() / "icon";
