@@ -39,6 +39,13 @@ void CFolderElement::UpdateData(const Json::Value& record, const std::string& ic
     const Json::Value& title = record.isObject() ? record["title"] : Json::Value::nullSingleton();
     if (auto* label = Sub("title")) label->SetText(title.isString() ? title.asString() : "");
     if (IsGroup()) return;
+    if (kind_ == FolderElementKind::Account) {
+        if (auto* label = Sub("userName")) {
+            const Json::Value& user =
+                record.isObject() ? record["userName"] : Json::Value::nullSingleton();
+            label->SetText(user.isString() ? user.asString() : "");
+        }
+    }
     if (auto* icon = dynamic_cast<UI::Icon*>(Sub("icon"))) {
         if (icon->GetIconFile() != iconFile) icon->SetIconFile(iconFile);
     }

@@ -6,7 +6,8 @@
 //   CFavoritesGroupElement "FavoritesGroupElement" ui_account_folder_favorites_group.xml
 //   CFavoritesElement      "FavoritesElement"      ui_account_folder_favorites.xml
 // A row's tag is the tag of its record in the account model. Every row offers
-// the interface "updateData": UpdateData shows the record's title again. Group
+// the interface "updateData": UpdateData shows the record's title again (and an
+// account row's "userName" label the account's user name). Group
 // rows show ACCOUNT_FOLDER_BTN_EXPAND.png while expanded and
 // ACCOUNT_FOLDER_BTN_UNEXPAND.png while collapsed; account and favorite rows
 // show the site's cached icon when there is one, else the default icon.
@@ -45,8 +46,8 @@ class CFolderElement : public UI::ListContainerElement {
         return kind_ == FolderElementKind::AccountGroup ||
                kind_ == FolderElementKind::FavoritesGroup;
     }
-    // Shows the record's "title"; `iconFile` (account and favorite rows) is the
-    // site's cached icon, empty for the default icon.
+    // Shows the record's "title" (and an account's "userName"); `iconFile` (account and favorite
+    // rows) is the site's cached icon, empty for the default icon.
     void UpdateData(const Json::Value& record, const std::string& iconFile = {});
 
     // Group rows: expanded (the icon says which).

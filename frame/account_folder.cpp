@@ -16,12 +16,24 @@ namespace Lumoba::Frame {
 
 namespace P = Protocol;
 
+namespace {
+
+// The calls that carry a change of the account tree; their replies are matched
+// to the change by its request id.
+constexpr int kChangeMethods[] = {Service::kAccountSave,        Service::kAccountUpdate,
+                                  Service::kAccountDelete,      Service::kAccountGroupSave,
+                                  Service::kAccountGroupUpdate, Service::kAccountGroupDelete};
+
+}  // namespace
+
 AccountFolder::AccountFolder(CMainFrame& frame, std::filesystem::path file)
     : frame_(frame), model_(std::move(file)) {
-    model_.SetChangeSink([this](int index, int tag, const Json::Value& record) {
-        // Signed out, the router drops the request: the change stays local.
-        if (frame_.IsLoggedIn() && !frame_.Router().SendJsonRequest(record, index, tag))
-            g_warning("accounts: change %d of entry %d was not sent", index, tag);
+    model_.SetChangeSink([this](int index, std::int32_t request, const Json::Value& record) {
+        // Signed out nothing is sent: the change stays pending in the local copy.
+        if (!frame_.IsLoggedIn()) return false;
+        if (frame_.Router().SendJsonRequest(record, index, request)) return true;
+        g_warning("accounts: change %d (request %d) was not sent", index, request);
+        return false;
     });
 }
 
@@ -31,8 +43,8 @@ AccountFolder::~AccountFolder() {
     panel_.reset();
     if (!installed_) return;
     frame_.Hooks().accountsSignedOut = nullptr;
-    for (int index : {Service::kAccountGet, Service::kAccountSave, Service::kAccountGroupSave})
-        frame_.Replies().RegisterHandler(index, nullptr);
+    frame_.Replies().RegisterHandler(Service::kAccountGet, nullptr);
+    for (int index : kChangeMethods) frame_.Replies().RegisterHandler(index, nullptr);
 }
 
 namespace {
@@ -87,15 +99,22 @@ void AccountFolder::Install(AccountPanelActions actions, FavoritesActions favori
         }));
     frame_.Replies().RegisterHandler(Service::kAccountGet,
                                      [this](std::int32_t, const Json::Value& reply) {
-                                         if (frame_.IsLoggedIn()) model_.OnAccountTreeReply(reply);
+                                         if (!frame_.IsLoggedIn()) return;
+                                         model_.OnAccountTreeReply(reply);
+                                         if (panel_) panel_->SignedInChanged();
                                      });
-    for (int index : {Service::kAccountSave, Service::kAccountGroupSave}) {
-        frame_.Replies().RegisterHandler(index, [this](std::int32_t tag, const Json::Value& reply) {
-            model_.OnSaveReply(tag, reply);
-        });
+    for (int index : kChangeMethods) {
+        frame_.Replies().RegisterHandler(index,
+                                         [this](std::int32_t request, const Json::Value& reply) {
+                                             model_.OnReply(request, reply);
+                                         });
     }
-    // Signed out: the local copy is shown again.
-    frame_.Hooks().accountsSignedOut = [this] { model_.LoadAccountList(); };
+    // Signed out: the list is the local copy all along (what the service has not
+    // confirmed stays pending in it); only the panel's views change.
+    frame_.Hooks().accountsSignedOut = [this] {
+        model_.SignedOut();
+        if (panel_) panel_->SignedInChanged();
+    };
     installed_ = true;
 }
 

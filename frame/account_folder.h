@@ -2,8 +2,9 @@
 // The main window's account folder: the account model (accounts/account_model.h)
 // loaded from the local copy at start, fed by the change requests of the dialogs
 // and prompts (copy-data 1033), by the service's account tree after sign-in and
-// by the replies to saves, and sending every change through the frame's router
-// client (which drops them while nobody is signed in, so they stay local). The
+// by the replies to the changes (matched by their request ids), and sending
+// every change through the frame's router client while a user is signed in
+// (signed out, changes stay pending in the local copy and go at sign-in). The
 // panel of the main window (account_folder_panel.h) shows the model; its rows
 // find a site's icon in the "icon" folder beside the local copy. The panel's
 // favorites page (favorites_folder.h) shows the "favorites" folder beside it and

@@ -222,17 +222,22 @@ std::size_t AccountFolderPanel::UpdateGroupAt(std::size_t index) {
     const auto& entries = model_.Entries();
     const bool empty = roaming_ && !(actions_.signedIn && actions_.signedIn());
     const AccountEntry& group = entries[index];
+    // The roaming view shows what the service holds.
+    const auto shown = [this](const AccountEntry& e) {
+        return !roaming_ || Accounts::OnService(e);
+    };
     const bool expanded = !collapsed_.count(group.title);
     const bool groupMatches = filter_.empty() || Matches(group.tag);
     bool anyAccount = false;
     std::size_t j = index + 1;
     for (; j < entries.size() && entries[j].kind == EntryKind::Account; ++j) {
         const bool matches = groupMatches || Matches(entries[j].tag);
-        anyAccount = anyAccount || matches;
+        const bool show = !empty && shown(entries[j]) && matches;
+        anyAccount = anyAccount || show;
         // A search shows what it found, even in a collapsed group.
-        ShowRow(entries[j].tag, !empty && matches && (expanded || !filter_.empty()));
+        ShowRow(entries[j].tag, show && (expanded || !filter_.empty()));
     }
-    ShowRow(group.tag, !empty && (groupMatches || anyAccount));
+    ShowRow(group.tag, !empty && shown(group) && (groupMatches || anyAccount));
     return j;
 }
 
@@ -260,6 +265,11 @@ void AccountFolderPanel::ShowRoaming(bool roaming) {
                                                                : "accountFolderDisplayLocal");
         option && !option->IsSelected())
         option->Selected(true, false);
+    UpdateLoginPrompt();
+    UpdateVisibility();
+}
+
+void AccountFolderPanel::SignedInChanged() {
     UpdateLoginPrompt();
     UpdateVisibility();
 }

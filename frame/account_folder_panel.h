@@ -17,8 +17,10 @@
 //   (title, user name and address, ignoring case; a group stays while its title
 //   or one of its accounts matches);
 // - "accountFolderDisplayLocal" / "accountFolderDisplayWander": the accounts kept
-//   on this computer, or the service's accounts, which exist only while signed
-//   in (signed out the roaming view is empty and the login prompt says why);
+//   on this computer (the local copy, with what the service has not confirmed
+//   yet), or the service's accounts (those it holds), which exist only while
+//   signed in (signed out the roaming view is empty and the login prompt says
+//   why);
 // - double click an account: its page opens in a new tab that logs in with it.
 //
 //   AccountFolderPanel panel(frame, frame.GetHwnd(), model, iconFolder, actions);
@@ -90,6 +92,9 @@ class AccountFolderPanel : public Accounts::IAccountListView {
     void SetFilter(const std::string& text);
     // The roaming view (the service's accounts) instead of the local one.
     void ShowRoaming(bool roaming);
+    bool Roaming() const { return roaming_; }
+    // A user signed in or out: the views and the login prompt follow.
+    void SignedInChanged();
     void ToggleGroup(int tag);
     // The tool buttons of a row (by name), as a click on them does; the dialogs and
     // confirmations run modally.

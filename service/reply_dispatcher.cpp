@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/json_text.h"
+#include "service/http_fetch.h"
 #include "service/reply_ui.h"
 #include "service/router_method.h"
 
@@ -33,7 +34,8 @@ std::string MemberText(const Json::Value& object, const char* name, const char* 
 
 Json::Value ParseReplyText(std::string_view text) {
     if (text.empty()) return Json::Value();
-    auto value = Platform::ParseJson(text);
+    // Every reply the fetch keeps is read, however long.
+    auto value = Platform::ParseJson(text, {kMaxTextReplyBytes, Platform::kMaxJsonDepth});
     return value ? std::move(*value) : Json::Value();
 }
 

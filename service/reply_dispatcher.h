@@ -20,8 +20,9 @@ class IReplyUi;
 // Receives the sub-id of the request and the reply value.
 using ReplyHandler = std::function<void(std::int32_t subId, const Json::Value& reply)>;
 
-// Parses a reply body; a null value for empty text, text that is not JSON, or
-// nesting deeper than the parser allows.
+// Parses a reply body of up to the length the fetch keeps (kMaxTextReplyBytes);
+// a null value for empty text, text that is not JSON, or nesting deeper than the
+// parser allows.
 Json::Value ParseReplyText(std::string_view text);
 
 // The text of the message box for an error reply: the member "message" (or

@@ -14,6 +14,8 @@
 #include "frame/account_folder.h"
 #include "frame/main_frame.h"
 #include "platform/json_text.h"
+#include "platform/message_bus.h"
+#include "platform/protocol.h"
 #include "tests/support/main_loop_wait.h"
 #include "tests/support/visible_window.h"
 #include "tests/support/xdg_folders.h"
@@ -350,6 +352,42 @@ TEST_F(AccountFolderPanelTest, ShowingThePanelAndTheViewOptions) {
     frame_->SendNotify(frame_->FindControl("accountFolderCloseBtn"), UI::NotifyType::kClick);
     EXPECT_FALSE(layout.IsOwnVisible());
     EXPECT_FALSE(box.IsSelected());
+}
+
+// Two accounts of one site are told apart by the user name beside the title.
+TEST_F(AccountFolderPanelTest, AccountRowsShowTheUserName) {
+    auto userName = [&](const char* title) {
+        return UI::WindowImplBase::FindSubControl(Panel().Element(TagOf(title)), "userName")
+            ->GetText();
+    };
+    EXPECT_EQ(userName("赵云 主号"), "zhaoyun");
+    EXPECT_EQ(userName("小号"), "Archer");
+    EXPECT_EQ(UI::WindowImplBase::FindSubControl(Panel().Element(TagOf("三国")), "userName"),
+              nullptr);
+    Model().Apply(Accounts::Operation::EditAccount, TagOf("小号"),
+                  *Platform::ParseJson(R"({"userName":"Bowman"})"));
+    EXPECT_EQ(userName("小号"), "Bowman");
+}
+
+// Signed in, the roaming view shows what the service holds and the local view
+// the whole local copy, with what the service has not got yet.
+TEST_F(AccountFolderPanelTest, SignedInTheTwoViewsDiffer) {
+    Model().RebuildAccountList(*Platform::ParseJson(R"({"accountGroups":[
+      {"title":"最近添加帐号","accountGroupId":1},
+      {"title":"三国","accountGroupId":7,"children":[
+         {"title":"赵云 主号","accountChildId":70},{"title":"小号"}]},
+      {"title":"Farm","children":[{"title":"Green Acres"}]}]})"));
+    Testing::FromOtherThread([&] {
+        return Platform::SendCopyData(frame_->GetHwnd(), Protocol::CD_LOGIN_SUCCESS, 0,
+                                      R"({"userId":5,"userName":"u"})");
+    });
+    ASSERT_TRUE(frame_->IsLoggedIn());
+    frame_->RequireControl<UI::Option>("btnAccountBox").Activate();  // the user's click
+    frame_->RequireControl<UI::Option>("accountFolderDisplayWander").Activate();
+    EXPECT_EQ(Shown(), (Titles{"最近添加帐号", "三国", "赵云 主号"}));
+    frame_->RequireControl<UI::Option>("accountFolderDisplayLocal").Activate();
+    EXPECT_EQ(Shown(),
+              (Titles{"最近添加帐号", "三国", "赵云 主号", "小号", "Farm", "Green Acres"}));
 }
 
 TEST_F(AccountFolderPanelTest, SiteIconsFromTheIconStore) {

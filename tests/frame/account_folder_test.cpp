@@ -1,6 +1,7 @@
 // The main window's account folder: change requests arriving as copy-data 1033,
-// the service's tree taken only while signed in, and the local copy shown again
-// after sign-out.
+// the service's tree taken only while signed in (merged with what the service
+// has not got yet, which is sent), replies matched by request id, and the local
+// copy kept after sign-out.
 #include "frame/account_folder.h"
 
 #include <gtest/gtest.h>
@@ -76,18 +77,29 @@ TEST_F(AccountFolderTest, ChangesTreeRepliesAndSignOut) {
 
     Send(Protocol::CD_LOGIN_SUCCESS, 0, R"({"userId":5,"userName":"u"})");
     TreeReply(tree);
-    ASSERT_EQ(Count(), 2u);
-    EXPECT_EQ(folder_->Model().Entries()[0].title, "云端组");
-    // The save reply of a group made while signed in fills in its id.
-    Send(Protocol::CD_ACCOUNT_CHANGE, 5, R"({"title":"新组"})");
-    frame_->Replies().DispatchReply(Service::MakeRequestId(2, Service::kAccountGroupSave),
-                                    *Platform::ParseJson(R"({"title":"新组","accountGroupId":9})"));
-    EXPECT_EQ(folder_->Model().Find(2)->record["accountGroupId"], 9);
+    // The service's tree, then what it has not got: the local default groups and
+    // the group made signed out, each sent.
+    ASSERT_EQ(Count(), 5u);
+    const auto& entries = folder_->Model().Entries();
+    EXPECT_EQ(entries[0].title, "云端组");
+    EXPECT_EQ(entries[4].title, "本地组");
+    const int tag = entries[4].tag;
+    const std::int32_t request = entries[4].request;
+    ASSERT_NE(request, 0);
+    // Its save reply fills in its id; a reply naming another request does not.
+    frame_->Replies().DispatchReply(
+        Service::MakeRequestId(request + 1, Service::kAccountGroupSave),
+        *Platform::ParseJson(R"({"title":"本地组","accountGroupId":8})"));
+    EXPECT_FALSE(folder_->Model().Find(tag)->record.isMember("accountGroupId"));
+    frame_->Replies().DispatchReply(
+        Service::MakeRequestId(request, Service::kAccountGroupSave),
+        *Platform::ParseJson(R"({"title":"本地组","accountGroupId":9})"));
+    EXPECT_EQ(folder_->Model().Find(tag)->record["accountGroupId"], 9);
 
-    // Signed out: the local copy (which holds what was last shown) is loaded again.
+    // Signed out: the list stays the local copy.
     Send(Protocol::CD_LOGOUT, 0, "");
-    EXPECT_EQ(Count(), 3u);
-    EXPECT_EQ(folder_->Model().Entries()[2].title, "新组");
+    EXPECT_EQ(Count(), 5u);
+    EXPECT_EQ(folder_->Model().Entries()[4].title, "本地组");
 }
 
 }  // namespace

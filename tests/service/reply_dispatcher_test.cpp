@@ -81,6 +81,12 @@ TEST_F(ReplyDispatcherTest, DeeplyNestedOrHugeTextIsRefusedNotCrashing) {
     dispatcher.DispatchReplyText(kAccountGet, big);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].value["accountGroups"].size(), 20001u);
+    // Every reply the fetch keeps is read, also one longer than other JSON texts.
+    const std::string large =
+        R"({"accountGroups":[{"title":")" + std::string(5u << 20, 'x') + R"("}]})";
+    dispatcher.DispatchReplyText(kAccountGet, large);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].value["accountGroups"][0]["title"].asString().size(), 5u << 20);
 }
 
 struct ErrorCase {
