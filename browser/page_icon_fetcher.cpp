@@ -2,7 +2,6 @@
 
 #include <Poco/DigestEngine.h>
 #include <Poco/SHA1Engine.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 #include <sys/stat.h>
 
@@ -11,9 +10,9 @@
 
 #include "browser/main_context_post.h"
 #include "platform/atomic_file.h"
-#include "platform/gobject_ptr.h"
 #include "service/http_fetch.h"
 #include "ui/callback_guard.h"
+#include "ui/image_file.h"
 
 namespace Lumoba::Web {
 
@@ -27,11 +26,11 @@ std::string IconCacheFileName(std::string_view iconUrl) {
 
 namespace {
 
+// Pictures larger than the limits of image_file.h are refused before decoding.
 bool DecodesAsImage(const fs::path& file) {
-    g_autoptr(GError) error = nullptr;
-    const Platform::GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_file(file.c_str(), &error));
-    if (!pixbuf) {
-        g_debug("icon %s does not decode: %s", file.c_str(), error ? error->message : "?");
+    std::string why;
+    if (!UI::LoadImageFile(file, {16, 16}, &why)) {
+        g_debug("icon %s refused: %s", file.c_str(), why.c_str());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dialogs/dialog_hooks.h"
+#include "ui/shown_text.h"
 
 namespace Lumoba::Dialog {
 
@@ -30,6 +31,14 @@ std::string Member(const Json::Value& reply, const char* name) {
     return value.isString() ? value.asString() : std::string();
 }
 
+// The shown texts of a reply are cut so the whole notice fits in one label text:
+// a short line for the version, date and size, a few paragraphs of description
+// and a list of short features.
+constexpr std::size_t kMaxLineBytes = 64;
+constexpr std::size_t kMaxDescriptionBytes = 2048;
+constexpr std::size_t kMaxFeatures = 30;
+constexpr std::size_t kMaxFeatureBytes = 160;
+
 }  // namespace
 
 CPopUpdate& CPopUpdate::GetOrCreate(GtkWindow* owner) {
@@ -51,18 +60,20 @@ void CPopUpdate::InitWindow() {
 
 void CPopUpdate::StoreReply(const Json::Value& reply) {
     Release release;
-    release.version = Member(reply, "version");
-    release.date = Member(reply, "date");
-    release.size = Member(reply, "size");
-    release.description = Member(reply, "description");
+    release.version = UI::CutShownText(Member(reply, "version"), kMaxLineBytes);
+    release.date = UI::CutShownText(Member(reply, "date"), kMaxLineBytes);
+    release.size = UI::CutShownText(Member(reply, "size"), kMaxLineBytes);
+    release.description = UI::CutShownText(Member(reply, "description"), kMaxDescriptionBytes);
     release.md5 = Member(reply, "md5");
     release.url = Member(reply, "url");
     const Json::Value& features =
         reply.isObject() ? reply["upfunctions"] : Json::Value::nullSingleton();
     if (features.isArray()) {
         for (const Json::Value& item : features) {
+            if (release.features.size() == kMaxFeatures) break;
             if (item.isObject() && item["content"].isString())
-                release.features.push_back(item["content"].asString());
+                release.features.push_back(
+                    UI::CutShownText(item["content"].asString(), kMaxFeatureBytes));
         }
     }
     std::lock_guard lock(mutex_);

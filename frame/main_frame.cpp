@@ -2,6 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "addressbar/c_address_edit_ui.h"
@@ -374,7 +375,8 @@ void CMainFrame::BuildShortcutActions() {
         [] { StartBundledTool(Platform::ExecutableFolder(), "Pictor"); });
     set(ToolbarShortcut::MouseRecord,
         [this] { Dialog::CDlgMouseRecord::Open(GetGtkWindow(), Platform::ProgramDataFolder()); });
-    set(ToolbarShortcut::AutoSend, [] { StartBundledTool(Platform::ExecutableFolder(), "Chorus"); });
+    set(ToolbarShortcut::AutoSend,
+        [] { StartBundledTool(Platform::ExecutableFolder(), "Chorus"); });
     auto postToTabs = [this](UINT message) {
         if (hooks_.postToTabs) hooks_.postToTabs(message);
     };
@@ -636,7 +638,10 @@ void CMainFrame::ShowAvatar(const std::string& file) {
     avatarFile_.clear();
     if (!file.empty() && loggedIn_) {
         RemoveImage(file);  // the file may have been replaced since it was last read
-        if (GetImage(file)) avatarFile_ = file;
+        // Decoded once at the size the avatar is shown.
+        const UI::ImageFit fit{std::max(avatar->GetFixedWidth(), avatar->GetPos().Width()),
+                               std::max(avatar->GetFixedHeight(), avatar->GetPos().Height())};
+        if (GetImage(file, fit)) avatarFile_ = file;
     }
     avatar->SetBkImageFile(avatarFile_.empty() ? kDefaultAvatar : avatarFile_);
 }

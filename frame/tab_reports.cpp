@@ -2,7 +2,6 @@
 // loading, navigation state, new tab buttons) and the frame messages and page
 // commands through which those reports arrive. Every report names its tab id and
 // is ignored when the id is not registered.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib.h>
 
 #include <filesystem>
@@ -13,10 +12,10 @@
 #include "frame/main_frame.h"
 #include "frame/message_receiver.h"
 #include "frame/tab_sends.h"
-#include "platform/gobject_ptr.h"
 #include "platform/message_bus.h"
 #include "platform/payload_text.h"
 #include "platform/protocol.h"
+#include "ui/image_file.h"
 
 namespace Lumoba::Frame {
 namespace P = Protocol;
@@ -146,12 +145,7 @@ void Core_MainFrame::OnIcon(int id, std::string_view payload) {
     // Only an absolute path of a regular file that decodes as an image is shown.
     std::error_code ec;
     bool ok = !path.empty() && path[0] == '/' && std::filesystem::is_regular_file(path, ec);
-    if (ok) {
-        g_autoptr(GError) error = nullptr;
-        const Platform::GObjectPtr<GdkPixbuf> pixbuf(
-            gdk_pixbuf_new_from_file_at_size(path.c_str(), 16, 16, &error));
-        ok = pixbuf != nullptr;
-    }
+    if (ok) ok = UI::LoadImageFile(path, {16, 16}) != nullptr;
     if (!ok) {
         g_debug("tab %d: icon %s refused", id, path.c_str());
         OnNoIcon(id);

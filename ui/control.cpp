@@ -4,6 +4,7 @@
 #include "ui/attribute_value.h"
 #include "ui/container.h"
 #include "ui/image_painter.h"
+#include "ui/shown_text.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
@@ -27,6 +28,8 @@ void Control::SetText(std::string text) {
     text_ = std::move(text);
     Invalidate();
 }
+
+void Control::SetToolTip(std::string tip) { tooltip_ = CutShownText(std::move(tip)); }
 
 void Control::SetManager(WindowImplBase* manager, Container* parent) {
     parent_ = parent;

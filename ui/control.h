@@ -46,7 +46,8 @@ class Control {
     const std::string& GetText() const { return text_; }
     virtual void SetText(std::string text);
     const std::string& GetToolTip() const { return tooltip_; }
-    virtual void SetToolTip(std::string tip) { tooltip_ = std::move(tip); }
+    // Cut as shown_text.h says: tool tips show page titles and addresses.
+    virtual void SetToolTip(std::string tip);
     std::uintptr_t GetTag() const { return tag_; }
     void SetTag(std::uintptr_t tag) { tag_ = tag; }
     const std::string& GetUserData() const { return userData_; }

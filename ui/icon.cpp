@@ -38,7 +38,8 @@ void Icon::SetPixbuf(GdkPixbuf* pixbuf) {
 void Icon::PaintStatusImage(cairo_t* cr) {
     GdkPixbuf* image = pixbuf_.get();
     if (!image && GetManager()) {
-        if (!file_.empty()) image = GetManager()->GetImage(file_);
+        // Page and game icons come from outside: decoded at the size shown.
+        if (!file_.empty()) image = GetManager()->GetImage(file_, {rect_.Width(), rect_.Height()});
         if (!image && !defaultFile_.empty()) image = GetManager()->GetImage(defaultFile_);
     }
     if (!image) return;

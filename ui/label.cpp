@@ -1,6 +1,7 @@
 #include "ui/label.h"
 
 #include "ui/attribute_value.h"
+#include "ui/shown_text.h"
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::UI {
@@ -11,6 +12,8 @@ void* Label::GetInterface(std::string_view name) {
     if (EqualsNoCase(name, "Label")) return this;
     return Control::GetInterface(name);
 }
+
+void Label::SetText(std::string text) { Control::SetText(CutShownText(std::move(text))); }
 
 void Label::SetShowHtml(bool v) {
     style_.markup = v;
@@ -92,7 +95,7 @@ void Label::PaintText(cairo_t* cr) {
     TextStyle st = style_;
     st.font = GetFont();
     st.colour = CurrentTextColor();
-    PaintString(cr, GetManager(), rect_.Deflated(textPadding_), text_, st);
+    textLayout_.Paint(cr, GetManager(), rect_.Deflated(textPadding_), text_, st);
 }
 
 Text::Text() {

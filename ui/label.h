@@ -2,7 +2,8 @@
 // A line of text. "showhtml" renders the inline markup (markup.h) instead of
 // plain text; "endellipsis" ends a text that does not fit with "…". "align"
 // (left, center, right) and "valign" (top, vcenter, bottom) place it inside the
-// rectangle minus "textpadding".
+// rectangle minus "textpadding". A text longer than kMaxShownTextBytes (shown_text.h)
+// is cut; the text is laid out once per change, not at every paint.
 #include "ui/control.h"
 #include "ui/text_painter.h"
 
@@ -14,6 +15,7 @@ class Label : public Control {
     std::string_view GetClass() const override { return "Label"; }
     void* GetInterface(std::string_view name) override;
     AttributeStatus SetAttribute(std::string_view name, std::string_view value) override;
+    void SetText(std::string text) override;
 
     bool IsShowHtml() const { return style_.markup; }
     void SetShowHtml(bool v);
@@ -31,6 +33,7 @@ class Label : public Control {
     // The colour for the current state (buttons and options refine it).
     virtual std::uint32_t CurrentTextColor() const;
     TextStyle style_;
+    CachedTextLayout textLayout_;
     Rect textPadding_;
     std::uint32_t disabledTextColor_ = 0xFFA0A0A0;
     bool autoWidth_ = false;

@@ -1,6 +1,7 @@
 #include "ui/markup.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -10,6 +11,7 @@ namespace Lumoba::UI {
 namespace {
 
 enum class TagKind { Colour, Bold, Italic, Underline, Font, LineBreak };
+constexpr std::size_t kTagKinds = 6;
 
 struct Tag {
     TagKind kind = TagKind::Bold;
@@ -82,6 +84,51 @@ std::string NormaliseColour(std::string_view text) {
     return "#" + std::string(text);
 }
 
+// One piece of the markup: text to show as it is, or one of our tags.
+struct MarkupPiece {
+    std::string_view text;  // the text (a lone "<" or a tag we do not know included)
+    std::optional<Tag> tag;
+};
+
+// Cuts the markup into pieces in one pass, in time linear in its length: a "<"
+// starts a tag when a ">" follows before the next "<"; anything else is text.
+class MarkupScanner {
+  public:
+    explicit MarkupScanner(std::string_view markup) : markup_(markup) {}
+
+    bool Next(MarkupPiece& piece) {
+        piece.tag.reset();
+        if (pos_ >= markup_.size()) return false;
+        const std::size_t lt = markup_.find('<', pos_);
+        if (lt != pos_) {
+            const std::size_t end = lt == std::string_view::npos ? markup_.size() : lt;
+            piece.text = markup_.substr(pos_, end - pos_);
+            pos_ = end;
+            return true;
+        }
+        // The first ">" after this "<", found again only once the scan has passed
+        // it, so text without any ">" is not searched over and over.
+        if (gt_ != std::string_view::npos && gt_ <= lt) gt_ = markup_.find('>', lt + 1);
+        const bool closed =
+            gt_ != std::string_view::npos &&
+            markup_.substr(lt + 1, gt_ - lt - 1).find('<') == std::string_view::npos;
+        if (!closed) {
+            piece.text = markup_.substr(lt, 1);  // a lone "<" is text
+            pos_ = lt + 1;
+            return true;
+        }
+        piece.text = markup_.substr(lt, gt_ - lt + 1);
+        piece.tag = ParseTag(markup_.substr(lt + 1, gt_ - lt - 1));
+        pos_ = gt_ + 1;
+        return true;
+    }
+
+  private:
+    std::string_view markup_;
+    std::size_t pos_ = 0;
+    std::size_t gt_ = 0;  // npos once there is no ">" left
+};
+
 const char* CloseTagOf(TagKind kind) {
     switch (kind) {
         case TagKind::Bold:
@@ -126,37 +173,32 @@ std::string EscapePangoText(std::string_view text) {
 
 std::string MarkupToPango(std::string_view markup, const FontResolver& fonts) {
     std::string out;
+    out.reserve(markup.size() + markup.size() / 4);
     std::vector<TagKind> open;
-    std::size_t i = 0;
-    while (i < markup.size()) {
-        const std::size_t lt = markup.find('<', i);
-        if (lt == std::string_view::npos) {
-            out += EscapePangoText(markup.substr(i));
-            break;
-        }
-        out += EscapePangoText(markup.substr(i, lt - i));
-        const std::size_t gt = markup.find('>', lt + 1);
-        const std::size_t nextLt = markup.find('<', lt + 1);
-        if (gt == std::string_view::npos || (nextLt != std::string_view::npos && nextLt < gt)) {
-            out += "&lt;";  // a lone "<" is text
-            i = lt + 1;
+    // Opening tags past the depth limit, by kind: they are left out, and so are
+    // the closing tags that match them.
+    std::array<std::size_t, kTagKinds> dropped{};
+    MarkupScanner scanner(markup);
+    MarkupPiece piece;
+    while (scanner.Next(piece)) {
+        if (!piece.tag) {
+            out += EscapePangoText(piece.text);
             continue;
         }
-        const auto tag = ParseTag(markup.substr(lt + 1, gt - lt - 1));
-        if (!tag) {
-            out += EscapePangoText(markup.substr(lt, gt - lt + 1));
-            i = gt + 1;
-            continue;
-        }
-        i = gt + 1;
-        if (tag->kind == TagKind::LineBreak) {
+        const Tag& tag = *piece.tag;
+        if (tag.kind == TagKind::LineBreak) {
             out += '\n';
             continue;
         }
-        if (tag->closing) {
+        std::size_t& droppedOfKind = dropped[static_cast<std::size_t>(tag.kind)];
+        if (tag.closing) {
+            if (droppedOfKind > 0) {
+                --droppedOfKind;
+                continue;
+            }
             // Close up to and including the most recent tag of this kind; a
             // closing tag with nothing to close is dropped.
-            auto it = std::find(open.rbegin(), open.rend(), tag->kind);
+            auto it = std::find(open.rbegin(), open.rend(), tag.kind);
             if (it == open.rend()) continue;
             const std::size_t keep = static_cast<std::size_t>(open.rend() - it) - 1;
             while (open.size() > keep) {
@@ -165,7 +207,11 @@ std::string MarkupToPango(std::string_view markup, const FontResolver& fonts) {
             }
             continue;
         }
-        switch (tag->kind) {
+        if (open.size() >= kMaxMarkupDepth) {
+            ++droppedOfKind;
+            continue;
+        }
+        switch (tag.kind) {
             case TagKind::Bold:
                 out += "<b>";
                 break;
@@ -176,14 +222,14 @@ std::string MarkupToPango(std::string_view markup, const FontResolver& fonts) {
                 out += "<u>";
                 break;
             case TagKind::Colour: {
-                const std::string colour = NormaliseColour(Trim(tag->argument));
+                const std::string colour = NormaliseColour(Trim(tag.argument));
                 out += colour.empty() ? "<span>" : "<span foreground=\"" + colour + "\">";
                 break;
             }
             case TagKind::Font: {
                 std::string desc;
                 int id = 0;
-                const std::string_view arg = Trim(tag->argument);
+                const std::string_view arg = Trim(tag.argument);
                 const auto [p, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), id);
                 if (ec == std::errc() && p == arg.data() + arg.size() && fonts) desc = fonts(id);
                 out +=
@@ -193,7 +239,7 @@ std::string MarkupToPango(std::string_view markup, const FontResolver& fonts) {
             case TagKind::LineBreak:
                 break;
         }
-        open.push_back(tag->kind);
+        open.push_back(tag.kind);
     }
     while (!open.empty()) {
         out += CloseTagOf(open.back());
@@ -204,27 +250,13 @@ std::string MarkupToPango(std::string_view markup, const FontResolver& fonts) {
 
 std::string MarkupToPlainText(std::string_view markup) {
     std::string out;
-    std::size_t i = 0;
-    while (i < markup.size()) {
-        const std::size_t lt = markup.find('<', i);
-        if (lt == std::string_view::npos) {
-            out += markup.substr(i);
-            break;
-        }
-        out += markup.substr(i, lt - i);
-        const std::size_t gt = markup.find('>', lt + 1);
-        const std::size_t nextLt = markup.find('<', lt + 1);
-        if (gt == std::string_view::npos || (nextLt != std::string_view::npos && nextLt < gt)) {
-            out += '<';
-            i = lt + 1;
-            continue;
-        }
-        const auto tag = ParseTag(markup.substr(lt + 1, gt - lt - 1));
-        if (!tag)
-            out += markup.substr(lt, gt - lt + 1);
-        else if (tag->kind == TagKind::LineBreak)
+    MarkupScanner scanner(markup);
+    MarkupPiece piece;
+    while (scanner.Next(piece)) {
+        if (!piece.tag)
+            out += piece.text;
+        else if (piece.tag->kind == TagKind::LineBreak)
             out += '\n';
-        i = gt + 1;
     }
     return out;
 }

@@ -9,12 +9,15 @@
 // Everything else, including a stray "<" or ">" and tags this markup does not
 // know, is shown as literal text. Unclosed tags are closed at the end, closing
 // tags without an opening one are dropped, so the result is always well-formed
-// Pango markup.
+// Pango markup. Tags nest at most kMaxMarkupDepth deep: deeper ones (and their
+// closing tags) are left out. Both conversions take time linear in the length.
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace Lumoba::UI {
+
+inline constexpr std::size_t kMaxMarkupDepth = 16;
 
 // Returns the Pango font description ("Noto Sans CJK SC Bold 14px") for font id
 // N, or an empty string when the id is unknown (the text then keeps its font).

@@ -1,6 +1,7 @@
 #include "ui/notice_panel.h"
 
 #include "platform/gobject_ptr.h"
+#include "ui/shown_text.h"
 
 namespace Lumoba::UI {
 
@@ -12,7 +13,8 @@ NoticePanel MakeNoticePanel(const std::string& text, const std::string& firstLab
     gtk_widget_set_halign(column, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(column, GTK_ALIGN_CENTER);
     GtkWidget* label = gtk_label_new(nullptr);
-    g_autofree gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+    const std::string shown = CutShownText(text);
+    g_autofree gchar* escaped = g_markup_escape_text(shown.c_str(), -1);
     g_autofree gchar* markup =
         g_strdup_printf("<span size='large' foreground='#666666'>%s</span>", escaped);
     gtk_label_set_markup(GTK_LABEL(label), markup);

@@ -14,8 +14,8 @@ struct NoticePanel {
     std::array<GtkWidget*, 2> buttons;  // inside `box`, first and second
 };
 
-// `text` is plain text (escaped here); the widgets inside the box are shown, the box
-// itself is left for its owner to show.
+// `text` is plain text (escaped here, cut as shown_text.h says); the widgets inside the box are
+// shown, the box itself is left for its owner to show.
 NoticePanel MakeNoticePanel(const std::string& text, const std::string& firstLabel,
                             const std::string& secondLabel);
 

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <atomic>
 #include <memory>
 
 #include "ui/image_painter.h"
@@ -16,8 +17,11 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
+std::atomic<std::uint64_t> layoutsMade{0};
+
 LayoutPtr MakeLayout(PangoContext* context, const WindowImplBase* window, const std::string& text,
                      const TextStyle& style) {
+    ++layoutsMade;
     LayoutPtr layout(pango_layout_new(context));
     const std::string fontDesc = window ? window->GetFontDescription(style.font) : "Sans 12px";
     PangoFontDescription* desc = pango_font_description_from_string(fontDesc.c_str());
@@ -43,14 +47,9 @@ PangoContext* MeasureContext() {
     return context;
 }
 
-}  // namespace
-
-void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
-                 const std::string& text, const TextStyle& style) {
-    if (text.empty() || rect.IsEmpty()) return;
-    LayoutPtr layout(pango_cairo_create_layout(cr));
-    LayoutPtr configured = MakeLayout(pango_layout_get_context(layout.get()), window, text, style);
-    PangoLayout* l = configured.get();
+// Fits a laid-out text to the rectangle's width: wrapped, or one line (optionally
+// ending in an ellipsis).
+void FitToWidth(PangoLayout* l, const Rect& rect, const TextStyle& style) {
     pango_layout_set_width(l, rect.Width() * PANGO_SCALE);
     if (style.wrap) {
         pango_layout_set_wrap(l, PANGO_WRAP_WORD_CHAR);
@@ -61,6 +60,9 @@ void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
                                    style.endEllipsis ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
         if (!style.endEllipsis) pango_layout_set_width(l, -1);
     }
+}
+
+void DrawLayout(cairo_t* cr, PangoLayout* l, const Rect& rect, const TextStyle& style) {
     int w = 0, h = 0;
     pango_layout_get_pixel_size(l, &w, &h);
     int x = rect.left;
@@ -83,6 +85,48 @@ void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
     pango_cairo_show_layout(cr, l);
     cairo_restore(cr);
 }
+
+}  // namespace
+
+void PaintString(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
+                 const std::string& text, const TextStyle& style) {
+    if (text.empty() || rect.IsEmpty()) return;
+    LayoutPtr layout(pango_cairo_create_layout(cr));
+    LayoutPtr configured = MakeLayout(pango_layout_get_context(layout.get()), window, text, style);
+    FitToWidth(configured.get(), rect, style);
+    DrawLayout(cr, configured.get(), rect, style);
+}
+
+void CachedTextLayout::Paint(cairo_t* cr, const WindowImplBase* window, const Rect& rect,
+                             const std::string& text, const TextStyle& style) {
+    if (text.empty() || rect.IsEmpty()) return;
+    Key key{window,
+            text,
+            window ? window->GetFontDescription(style.font) : std::string(),
+            style.markup,
+            style.endEllipsis,
+            style.wrap,
+            style.align,
+            rect.Width()};
+    if (!layout_ || !(key == key_)) {
+        // The context follows the drawing target; later paints only update it.
+        LayoutPtr context(pango_cairo_create_layout(cr));
+        LayoutPtr made = MakeLayout(pango_layout_get_context(context.get()), window, text, style);
+        FitToWidth(made.get(), rect, style);
+        layout_.reset(made.release());
+        key_ = std::move(key);
+    } else {
+        pango_cairo_update_layout(cr, layout_.get());
+    }
+    DrawLayout(cr, layout_.get(), rect, style);
+}
+
+void CachedTextLayout::Clear() {
+    layout_.reset();
+    key_ = Key{};
+}
+
+std::uint64_t TextLayoutsMade() { return layoutsMade.load(); }
 
 Size MeasureString(const WindowImplBase* window, const std::string& text, const TextStyle& style,
                    int maxWidth) {

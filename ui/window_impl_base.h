@@ -37,6 +37,7 @@
 
 #include "ui/control.h"
 #include "ui/control_timers.h"
+#include "ui/image_file.h"
 #include "ui/layout_error.h"
 #include "ui/layout_node.h"
 #include "ui/notification.h"
@@ -192,8 +193,10 @@ class WindowImplBase {
 
     // ---- resources ------------------------------------------------------------
     // An image of the skin folder (or an absolute path), cached; nullptr when it
-    // cannot be loaded (logged once).
-    GdkPixbuf* GetImage(const std::string& file);
+    // cannot be loaded or is larger than the limits of image_file.h (logged once).
+    // The first use decodes it: with a `fit`, a larger picture is decoded scaled
+    // down into that box (the size it is shown at), and later uses get that copy.
+    GdkPixbuf* GetImage(const std::string& file, ImageFit fit = {});
     // Drops a cached image so the next use reads the file again.
     void RemoveImage(const std::string& file);
     // Resolves a skin file name, ignoring the case of the name when the exact

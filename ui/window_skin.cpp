@@ -101,15 +101,15 @@ std::filesystem::path WindowImplBase::ResolveSkinFile(const std::string& file) c
     return full;
 }
 
-GdkPixbuf* WindowImplBase::GetImage(const std::string& file) {
+GdkPixbuf* WindowImplBase::GetImage(const std::string& file, ImageFit fit) {
     auto it = images_.find(file);
     if (it != images_.end()) return it->second.get();
     const std::string path = ResolveSkinFile(file).string();
-    g_autoptr(GError) error = nullptr;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    std::string why;
+    GdkPixbuf* pixbuf = LoadImageFile(path, fit, &why).release();
     if (!pixbuf)
         g_warning("window \"%s\": cannot load image %s: %s", GetWindowClassName().c_str(),
-                  path.c_str(), error ? error->message : "");
+                  path.c_str(), why.c_str());
     // A failure is cached too, so it is logged once.
     images_.emplace(file,
                     std::unique_ptr<GdkPixbuf, decltype(&g_object_unref)>(pixbuf, g_object_unref));

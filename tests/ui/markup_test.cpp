@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/attribute_list.h"
@@ -77,6 +79,63 @@ TEST(MarkupFuzz, AlwaysWellFormed) {
     }
 }
 
+// The deepest nesting of tags in Pango markup made by MarkupToPango (its text has
+// every "<" escaped).
+std::size_t NestingDepth(const std::string& pango) {
+    std::size_t depth = 0, deepest = 0;
+    for (std::size_t i = pango.find('<'); i != std::string::npos; i = pango.find('<', i + 1)) {
+        if (pango[i + 1] == '/') {
+            --depth;
+        } else {
+            deepest = std::max(deepest, ++depth);
+        }
+    }
+    return deepest;
+}
+
+std::string Repeat(std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+struct ManyTagsCase {
+    const char* label;
+    std::string markup;
+    std::string plain;
+};
+
+// Replies of 300,000 tags: the result stays valid, shows the right text, nests no
+// deeper than the limit and grows in proportion to the input.
+TEST(MarkupBounds, ThreeHundredThousandTagsGiveBoundedValidMarkup) {
+    const int n = 300000;
+    const ManyTagsCase cases[] = {
+        {"nested colours never closed", Repeat("<c #FF0000>", n) + "x", "x"},
+        {"pairs one after the other", Repeat("<b>x</b>", n / 2), Repeat("x", n / 2)},
+        {"opening brackets without a closing one", Repeat("<", n), Repeat("<", n)},
+        {"closings of a kind never opened", "<b>" + Repeat("</i>", n) + "x</b>y", "xy"},
+        {"unknown tags", Repeat("<zz>", n), Repeat("<zz>", n)},
+    };
+    for (const ManyTagsCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string out = MarkupToPango(c.markup);
+        EXPECT_LE(NestingDepth(out), kMaxMarkupDepth);
+        EXPECT_LE(out.size(), 8 * c.markup.size());
+        EXPECT_TRUE(IsValidPango(out));
+        EXPECT_EQ(MarkupToPlainText(c.markup), c.plain);
+    }
+}
+
+TEST(MarkupBounds, TagsPastTheDepthLimitAreLeftOutWithTheirClosingTags) {
+    const std::string deep = Repeat("<b>", 20) + "x" + Repeat("</b>", 20) + "y";
+    EXPECT_EQ(MarkupToPango(deep),
+              Repeat("<b>", kMaxMarkupDepth) + "x" + Repeat("</b>", kMaxMarkupDepth) + "y");
+    // A closing tag of a dropped one does not close an outer tag early.
+    const std::string mixed = "<i>" + Repeat("<b>", 16) + "x</b>y" + Repeat("</b>", 15) + "z</i>w";
+    EXPECT_EQ(MarkupToPango(mixed),
+              "<i>" + Repeat("<b>", 15) + "xy" + Repeat("</b>", 15) + "z</i>w");
+}
+
 struct ListCase {
     std::string text;
     bool ok;
@@ -105,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"=\"x\"", false, {}}, ListCase{"width", false, {}}));
 
 TEST(ImageRefTest, ReadsReferences) {
-    auto s =
-        ParseImageRef("file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' corner='10,10,10,10'");
+    auto s = ParseImageRef("file='MESSAGE_MAIN_BG.png' source='6,6,1087,494' corner='10,10,10,10'");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->file, "MESSAGE_MAIN_BG.png");
     EXPECT_EQ(s->source, (Rect{6, 6, 1087, 494}));

@@ -18,8 +18,10 @@
 #include "ui/label.h"
 #include "ui/login_layout.h"
 #include "ui/option.h"
+#include "ui/shown_text.h"
 #include "ui/special_button_ui.h"
 #include "ui/sys_horizontal_layout.h"
+#include "ui/text_painter.h"
 #include "ui/window_impl_base.h"
 
 using namespace Lumoba::UI;
@@ -259,6 +261,35 @@ TEST_F(WindowTest, MarkupIsRenderedNotShownRaw) {
     w.LayoutNow();
     EXPECT_GT(RedPixels(w.FindControl("html")), 20);
     EXPECT_EQ(RedPixels(w.FindControl("plain")), 0);
+}
+
+// A service reply of 300,000 tags reaches a label: the label keeps a bounded cut of
+// it, shows the first tags' colour, and lays it out once, not at every paint.
+TEST_F(WindowTest, AHugeMarkupTextIsCutAndLaidOutOncePerChange) {
+    Write("h.xml",
+          "<Window size=\"300,80\"><VerticalLayout>"
+          "<Text name=\"reply\" height=\"80\" showhtml=\"true\"/>"
+          "</VerticalLayout></Window>");
+    TestWindow w("h.xml");
+    w.Create(nullptr, "t");
+    w.LayoutNow();
+    std::string reply;
+    for (int i = 0; i < 150000; ++i) reply += "<c #FF0000>红</c>";
+    Control* label = w.FindControl("reply");
+    label->SetText(reply);
+    EXPECT_LE(label->GetText().size(), kMaxShownTextBytes);
+    EXPECT_TRUE(label->GetText().starts_with("<c #FF0000>红</c>"));
+    EXPECT_TRUE(label->GetText().ends_with("…"));
+
+    const std::uint64_t before = TextLayoutsMade();
+    EXPECT_GT(RedPixels(label), 20);
+    EXPECT_GT(RedPixels(label), 20);
+    EXPECT_GT(RedPixels(label), 20);
+    EXPECT_EQ(TextLayoutsMade() - before, 1u);
+    label->SetText("<c #FF0000>short</c>");
+    EXPECT_GT(RedPixels(label), 20);
+    EXPECT_GT(RedPixels(label), 20);
+    EXPECT_EQ(TextLayoutsMade() - before, 2u);
 }
 
 TEST_F(WindowTest, SelfDeletingWindow) {
