@@ -214,8 +214,29 @@ bool FavoritesFolder::OpenFavorite(int tag) {
     if (!entry || entry->kind != EntryKind::Account) return false;
     const std::string url = StringMember(entry->record, "url");
     if (url.empty() || !actions_.openAddress) return false;
+    // A shortcut file may hold any address; only web pages are opened, never a
+    // local file, a script or another program's scheme.
+    if (!IsWebAddress(url)) {
+        g_message("favorites: \"%s\" is not a web page; not opened",
+                  StringMember(entry->record, "title").c_str());
+        Tell(kNotAWebPageText);
+        return false;
+    }
     actions_.openAddress(url);
     return true;
+}
+
+void FavoritesFolder::Tell(const std::string& text) {
+    if (actions_.notice) {
+        actions_.notice(text);
+        return;
+    }
+    int result = -1;
+    try {
+        Dialog::MyMessageBox box(window_.GetGtkWindow(), 2, text, &result, 1);
+    } catch (const UI::LayoutError& e) {
+        g_warning("favorites: message box: %s", e.what());
+    }
 }
 
 Accounts::ImportReport FavoritesFolder::Import() {
@@ -235,16 +256,7 @@ Accounts::ImportReport FavoritesFolder::Import() {
         if (report.failed)
             text += "<c #666666>，" + std::to_string(report.failed) + " 个未能保存</c>";
     }
-    if (actions_.notice) {
-        actions_.notice(text);
-    } else {
-        int result = -1;
-        try {
-            Dialog::MyMessageBox box(window_.GetGtkWindow(), 2, text, &result, 1);
-        } catch (const UI::LayoutError& e) {
-            g_warning("favorites: message box: %s", e.what());
-        }
-    }
+    Tell(text);
     return report;
 }
 

@@ -4,7 +4,8 @@
 // as favorites group and favorite rows. The list is read when the panel is made
 // and again whenever a favourite is added or other browsers' bookmarks are
 // imported ("accountFolderImportIeFavorites"). Clicking a group row expands or
-// collapses it; double-clicking a favorite opens its address in a new tab; its
+// collapses it; double-clicking a favorite opens its address in a new tab (only an
+// http or https address: any other is refused with a notice); its
 // "deleteItem" button deletes its shortcut file after asking. The panel's search
 // box filters the rows as it does the accounts (title and address, ignoring case).
 //
@@ -52,6 +53,8 @@ class FavoritesFolder {
   public:
     static constexpr const char* kDeleteFavoriteText =
         "<c #666666>您确定要删除该网页？<n>删除后将不可恢复</c>";
+    static constexpr const char* kNotAWebPageText =
+        "<c #666666>该收藏不是网页地址（http 或 https），不能打开</c>";
 
     // Throws UI::LayoutError when the window has no "accountFolderWebPageList".
     FavoritesFolder(UI::WindowImplBase& window, std::filesystem::path folder,
@@ -71,6 +74,8 @@ class FavoritesFolder {
     Platform::LRESULT OnAddFavouriteRecord(std::string_view payload);
 
     void ToggleGroup(int tag);
+    // Opens favorite `tag` in a new tab; a favorite whose address is not an http or
+    // https one is refused and the user told. True when it was opened.
     bool OpenFavorite(int tag);
     // Deletes the shortcut of favorite `tag` when the user agrees; true when deleted.
     bool DeleteFavorite(int tag);
@@ -83,6 +88,8 @@ class FavoritesFolder {
 
   private:
     void UpdateVisibility();
+    // Shows `text` (markup) to the user: the notice action, else a message box.
+    void Tell(const std::string& text);
     const Accounts::AccountEntry* Find(int tag) const;
     bool Matches(const Accounts::AccountEntry& entry) const;
     // Runs `action` from the main loop, after the notification being handled is

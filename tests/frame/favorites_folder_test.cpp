@@ -142,6 +142,43 @@ TEST_F(FavoritesFolderTest, RowsShowTheFolderGroupsCollapseAndFavoritesOpen) {
     EXPECT_EQ(opened_, (Titles{"https://farm.example/"}));
 }
 
+TEST_F(FavoritesFolderTest, OnlyWebAddressesOpenOthersAreRefusedWithANotice) {
+    struct Case {
+        const char* title;
+        const char* url;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"LocalFile", "file:///etc/passwd", false},
+        {"Script", "javascript:alert(document.cookie)", false},
+        {"ScriptUpper", "JAVASCRIPT:alert(1)", false},
+        {"Data", "data:text/html,<script>alert(1)</script>", false},
+        {"Ftp", "ftp://files.example/", false},
+        {"Internal", "lumoba://settings", false},
+        {"NoScheme", "www.example.com", false},
+        {"BareHttp", "http://", false},
+        {"UpperHttps", "HTTPS://upper.example/", true},
+        {"Plain", "http://plain.example/", true},
+    };
+    for (const Case& c : cases) Put(std::string("Odd/") + c.title + ".url", c.url);
+    Install();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        opened_.clear();
+        notices_.clear();
+        const int tag = TagOf(c.title);
+        ASSERT_NE(Favorites().Element(tag), nullptr) << "the favorite is listed";
+        frame_->SendNotify(Favorites().Element(tag), UI::NotifyType::kItemActivate);
+        if (c.opens) {
+            EXPECT_EQ(opened_, (Titles{c.url}));
+            EXPECT_TRUE(notices_.empty());
+        } else {
+            EXPECT_TRUE(opened_.empty());
+            EXPECT_EQ(notices_, (Titles{FavoritesFolder::kNotAWebPageText}));
+        }
+    }
+}
+
 TEST_F(FavoritesFolderTest, TheSearchBoxFiltersTheFavoritesToo) {
     Install();
     auto* games = Favorites().Element(TagOf("Games"));
