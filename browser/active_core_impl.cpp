@@ -266,7 +266,10 @@ void _New_ActiveCoreImpl::AddToFavourites() {
     const char* title = webkit_web_view_get_title(view_);
     const auto record =
         App::Core_ClientCall::MakeFavouriteRecord(uri ? uri : "", title ? title : "");
-    SendCopyData(frameWindow_, P::CD_ADD_FAVOURITE, 0, record.data(), record.size());
+    g_debug("tab %d: asking to add %s to the favourites", tabId_, uri ? uri : "");
+    const LRESULT written =
+        SendCopyData(frameWindow_, P::CD_ADD_FAVOURITE, 0, record.data(), record.size());
+    g_debug("tab %d: favourite %s", tabId_, written == 1 ? "added" : "not added");
 }
 
 void _New_ActiveCoreImpl::OpenServicePage(WPARAM page) {

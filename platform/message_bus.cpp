@@ -57,24 +57,24 @@ std::optional<WindowEntry> FindWindow(HWND hwnd) {
 // ---- Answers -----------------------------------------------------------------------
 
 class LocalReply final : public PendingReply {
-public:
+  public:
     LocalReply(std::shared_ptr<ThreadQueue> sender, std::uint64_t seq)
         : sender_(std::move(sender)), seq_(seq) {}
     ~LocalReply() override { AnswerIfPending(); }
 
-private:
+  private:
     void Deliver(LRESULT result) override { sender_->PushReply(seq_, result); }
     std::shared_ptr<ThreadQueue> sender_;
     std::uint64_t seq_;
 };
 
 class RemoteReply final : public PendingReply {
-public:
+  public:
     RemoteReply(std::shared_ptr<ServerConnection> conn, std::uint64_t seq)
         : conn_(std::move(conn)), seq_(seq) {}
     ~RemoteReply() override { AnswerIfPending(); }
 
-private:
+  private:
     void Deliver(LRESULT result) override { conn_->WriteReply(seq_, result); }
     std::shared_ptr<ServerConnection> conn_;
     std::uint64_t seq_;
@@ -89,7 +89,7 @@ thread_local std::vector<pid_t> t_senders;
 
 // Makes `pid` the answer of CurrentMessageSenderPid while a handler runs.
 class SenderScope {
-public:
+  public:
     explicit SenderScope(pid_t pid) { t_senders.push_back(pid); }
     ~SenderScope() { t_senders.pop_back(); }
     SenderScope(const SenderScope&) = delete;
@@ -264,6 +264,12 @@ int PollTimeout(const std::optional<Clock::time_point>& deadline) {
 bool WaitForReply(std::uint64_t seq, ClientConnection* conn,
                   const std::optional<Clock::time_point>& deadline, LRESULT& result) {
     auto q = CurrentThreadQueue();
+    // The wait clears the queue's wake-ups but serves only sent messages: whatever
+    // was posted meanwhile is signalled again for the thread's own loop.
+    struct RewakeOnReturn {
+        ThreadQueue& queue;
+        ~RewakeOnReturn() { queue.WakeIfPostedWaiting(); }
+    } rewake{*q};
     for (;;) {
         if (q->TakeReply(seq, result)) return true;
         if (conn && conn->dead) return false;

@@ -33,6 +33,15 @@ void ThreadQueue::DrainWakeups() {
     }
 }
 
+void ThreadQueue::WakeIfPostedWaiting() {
+    bool waiting = false;
+    {
+        std::lock_guard lock(mutex_);
+        waiting = !posted_.empty() || quit_;
+    }
+    if (waiting) Wake();
+}
+
 void ThreadQueue::PushPosted(QueuedMessage m) {
     {
         std::lock_guard lock(mutex_);

@@ -22,18 +22,18 @@ namespace Lumoba::Platform::Bus {
 // so a message dropped anywhere (window gone, thread ended) never leaves its
 // sender waiting.
 class PendingReply {
-public:
+  public:
     virtual ~PendingReply() = default;
     // Answers now; false when it was answered before.
     bool Answer(LRESULT result);
     bool answered() const { return answered_; }
 
-protected:
+  protected:
     virtual void Deliver(LRESULT result) = 0;
     // Derived destructors call this so Deliver still reaches the derived object.
     void AnswerIfPending() { Answer(0); }
 
-private:
+  private:
     bool answered_ = false;
     std::mutex mutex_;
 };
@@ -51,7 +51,7 @@ struct QueuedMessage {
 };
 
 class ThreadQueue {
-public:
+  public:
     // How many given-up sends a thread remembers so their late answers are dropped.
     static constexpr std::size_t kMaxAbandonedReplies = 4096;
 
@@ -76,11 +76,15 @@ public:
     bool quitRequested(int& code);
     // Clears the wake-up counter before the queue is examined again.
     void DrainWakeups();
+    // Signals the queue again while posted messages or a quit wait. A wait for an
+    // answer clears the counter but serves only sent messages; without this, what
+    // was posted meanwhile would lie unserved until the next message came.
+    void WakeIfPostedWaiting();
 
     // Answers 0 to everything still waiting; used when the thread ends.
     void Shutdown();
 
-private:
+  private:
     void Wake();
 
     UniqueFd event_;

@@ -1,5 +1,6 @@
 #include "platform/message_bus.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,7 +26,6 @@
 using namespace Lumoba::Platform;
 using namespace Lumoba::Test;
 using Clock = std::chrono::steady_clock;
-
 
 namespace {
 
@@ -81,6 +81,45 @@ TEST(MessageBusLocal, SameThreadCrossThreadAndPost) {
     EXPECT_FALSE(PostMessage(w, kMsgAdd, 2, 3));
 }
 
+TEST(MessageBusLocal, APostThatCameDuringASendIsStillSignalledToTheThreadsLoop) {
+    // The other thread's window posts back before it answers; the wait for the
+    // answer clears the wake-ups of this thread's queue, and the post must still be
+    // signalled on its event descriptor, which the thread's main loop watches.
+    std::atomic<bool> posted{false};
+    HWND mine = CreateMessageWindow([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+        if (msg == kMsgAdd) posted = true;
+        return 0;
+    });
+    std::atomic<HWND> theirs{kNoWindow};
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        theirs = CreateMessageWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+            PostMessage(mine, kMsgAdd, 1, 1);
+            return 7;
+        });
+        while (!stop) {
+            PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        DestroyMessageWindow(theirs);
+    });
+    while (theirs == kNoWindow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    AttachThreadToMainContext(context);
+    EXPECT_EQ(SendMessage(theirs, kMsgAdd, 0, 0), 7);
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!posted && Clock::now() < end) {
+        g_main_context_iteration(context, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(posted) << "the post was never served by the thread's main loop";
+    stop = true;
+    other.join();
+    g_main_context_pop_thread_default(context);
+    DestroyMessageWindow(mine);
+}
+
 TEST(MessageBusLocal, UnknownHandlesAndTooLargePayloadsReturnZeroAtOnce) {
     const HWND unknownHere = MakeWindowHandle(::getpid(), 0xFFFFFFF0u);
     const HWND noSuchProcess = MakeWindowHandle(0x7FFFFFF0, 1);
@@ -99,7 +138,8 @@ TEST(MessageBusLocal, UnknownHandlesAndTooLargePayloadsReturnZeroAtOnce) {
 
 TEST(MessageBusLocal, WindowOfEndedThreadAnswersZero) {
     HWND w = kNoWindow;
-    std::thread t([&] { w = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 9; }); });
+    std::thread t(
+        [&] { w = CreateMessageWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 9; }); });
     t.join();
     EXPECT_EQ(SendMessage(w, kMsgAdd, 1, 1), 0);
 }
@@ -111,7 +151,8 @@ TEST(MessageBusProcess, SendsAndCopiesPayloadsIntact) {
     EXPECT_EQ(SendMessage(peer.hwnd(), kMsgAdd, 0, -5), -5);
     EXPECT_TRUE(IsWindow(peer.hwnd()));
 
-    for (std::size_t size : {std::size_t{0}, std::size_t{1024}, std::size_t{1} << 20, kMaxPayloadBytes}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1024}, std::size_t{1} << 20, kMaxPayloadBytes}) {
         SCOPED_TRACE(size);
         auto data = Pattern(size);
         const std::uint64_t dwData = 0x1234567890ull + size;
