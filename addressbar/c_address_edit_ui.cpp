@@ -212,10 +212,12 @@ void CAddressEditUI::DoEvent(UI::UIEvent& event) {
         case T::SetFocus:
             if (!IsEnabled()) break;
             EnsureDropDown();
-            if (editing_)
+            if (editing_) {
                 KeepFocus();
-            else
+            } else {
                 StartEditing();
+                OfferOnFocus();
+            }
             break;
         case T::KillFocus:
             // The editor stays open while the entry still has the keyboard (the
@@ -443,11 +445,14 @@ bool CAddressEditUI::OnKeyPress(GdkEventKey* ev) {
     const gunichar typed = gdk_keyval_to_unicode(ev->keyval);
     if (!typed || ctrl || (ev->state & GDK_MOD1_MASK)) return false;
     if (numberOnly_ && !g_unichar_isdigit(typed)) return true;
-    // Typing the first character of a selected tail moves over it.
+    // Typing the first character of a selected tail moves over it. A selection
+    // from the first character (the whole address, selected by the click that
+    // started the editing) is replaced by what is typed, as in every text field.
     GtkEditable* editable = GTK_EDITABLE(GetEntry());
     gint start = 0, end = 0;
     const gint length = gtk_entry_get_text_length(GetEntry());
-    if (gtk_editable_get_selection_bounds(editable, &start, &end) && end == length && start < end) {
+    if (gtk_editable_get_selection_bounds(editable, &start, &end) && end == length && start > 0 &&
+        start < end) {
         g_autofree gchar* first = gtk_editable_get_chars(editable, start, start + 1);
         if (first && g_utf8_get_char(first) == typed) {
             SetSel(start + 1, end);
@@ -482,6 +487,18 @@ void CAddressEditUI::OnUserChange() {
     }
     QueryHistory(text);
     LookUpGames(text);
+    ShowDropDown();
+}
+
+void CAddressEditUI::OfferOnFocus() {
+    // The pop-up opens as the editing starts: the search row for the address
+    // shown and the history rows it matches. An empty field offers nothing.
+    const std::string text = GetText();
+    if (!dropDown_ || text.empty()) return;
+    const auto& endpoints = Service::Endpoints();
+    dropDown_->SetKeyword(text, endpoints.searchName, SearchAddress(text, endpoints.searchQuery));
+    dropDown_->SetGameRows({}, {});  // those of an earlier text
+    QueryHistory(text);
     ShowDropDown();
 }
 

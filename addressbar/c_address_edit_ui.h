@@ -118,6 +118,7 @@ class CAddressEditUI : public UI::Edit {
     void KeepFocus();
     bool OnKeyPress(GdkEventKey* ev);
     void OnUserChange();
+    void OfferOnFocus();
     void QueryHistory(const std::string& text);
     void LookUpGames(const std::string& text);
     void EnsureDropDown();

@@ -25,7 +25,16 @@ std::tm LocalNow() {
 CDlgMouseRecord::CDlgMouseRecord(std::filesystem::path dataFolder)
     : folder_(MouseScriptFolder(dataFolder)) {}
 
+CDlgMouseRecord* CDlgMouseRecord::open_ = nullptr;
+
 CDlgMouseRecord* CDlgMouseRecord::Open(GtkWindow* owner, const std::filesystem::path& dataFolder) {
+    if (CDlgMouseRecord* shown = open_) {
+        // The window that owns a recording or a playback (hidden with Esc, which
+        // does not stop them) comes back as it is, so Shift+S can stop them.
+        shown->CenterWindow();
+        shown->ShowWindow();
+        return shown;
+    }
     auto* dlg = new CDlgMouseRecord(dataFolder);
     try {
         dlg->Create(owner, "鼠标录制", UI::WindowKind::Dialog);
@@ -39,6 +48,7 @@ CDlgMouseRecord* CDlgMouseRecord::Open(GtkWindow* owner, const std::filesystem::
     dlg->ShowIdleCaptions();
     dlg->CenterWindow();
     dlg->ShowWindow();
+    open_ = dlg;
     return dlg;
 }
 
@@ -188,6 +198,7 @@ void CDlgMouseRecord::DeleteSelected() {
 }
 
 void CDlgMouseRecord::OnFinalMessage() {
+    if (open_ == this) open_ = nullptr;
     recorder_.Stop();
     player_.Stop();
     delete this;

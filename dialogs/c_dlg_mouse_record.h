@@ -4,9 +4,10 @@
 // folder, and replays a chosen script a number of times with a pause between.
 //
 // Shift+R records, Shift+P plays, Shift+S stops whichever runs; Esc hides the
-// window. Hiding does not stop a recording or a playback. A start while one runs
-// is ignored (held hot keys repeat), so there is never a second recording
-// context or a second playback thread.
+// window. Hiding does not stop a recording or a playback; opening the recorder
+// again shows the same window, in the state it was hidden in, so what runs can
+// always be stopped. A start while one runs is ignored (held hot keys repeat),
+// so there is never a second recording context or a second playback thread.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -27,7 +28,8 @@ class CDlgMouseRecord : public UI::WindowImplBase {
     static constexpr const char* kReplayCaption = "<c #333333>回放</c><c #999999>(Shift+P)</c>";
 
     // Creates the window over `owner` for the scripts of `dataFolder`, shown and
-    // centred; the object deletes itself when the window ends.
+    // centred; the object deletes itself when the window ends. While a recorder
+    // window exists (shown or hidden), that window is shown and centred instead.
     static CDlgMouseRecord* Open(GtkWindow* owner, const std::filesystem::path& dataFolder);
 
     std::string GetWindowClassName() const override { return "_New_MouseRecordWnd"; }
@@ -66,6 +68,8 @@ class CDlgMouseRecord : public UI::WindowImplBase {
     XMouseRecorder recorder_;
     MousePlayer player_;
     std::function<void(const std::string&)> message_;
+
+    static CDlgMouseRecord* open_;  // the recorder window of the process, or null
 };
 
 }  // namespace Lumoba::Dialog

@@ -292,6 +292,7 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
         SelectTab(id);
     }
     LayoutPages();
+    if (claim->replaced && claim->replaced != web && windowReplaced_) windowReplaced_(id);
     return 0;
 }
 

@@ -75,6 +75,11 @@ class Core_MainFrame {
     void SetSpareRegistration(std::function<void(HWND web)> registered) {
         spareRegistered_ = std::move(registered);
     }
+    // A tab that had a window took a new one over (its page was restarted in a
+    // new process); called once the new window is registered.
+    void SetWindowReplaced(std::function<void(int id)> replaced) {
+        windowReplaced_ = std::move(replaced);
+    }
 
     // ---- strips -----------------------------------------------------------------
     // Starts the home tab's process; the home button is made only when it started.
@@ -235,6 +240,7 @@ class Core_MainFrame {
     PageSync sync_;
     std::string homeUrl_;
     std::function<void(HWND web)> spareRegistered_;
+    std::function<void(int id)> windowReplaced_;
     bool installed_ = false;
     MessageRegistrations messages_;  // the tab messages in the frame's receiver
 };

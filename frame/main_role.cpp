@@ -134,6 +134,9 @@ class HomeFrame {
                                   [this] { return tabs_->CurrentTab(); },
                                   [this](int tabId) { return tabs_->TabWindow(tabId); }});
         gear_->Install();
+        tabs_->SetWindowReplaced([this](int tabId) {
+            if (gear_) gear_->Reapply(tabId);
+        });
         tools_ = std::make_unique<ToolBox>(*frame_);
         tools_->Install();
         signInDialogs_ = InstallSignInDialogs(*frame_);

@@ -85,6 +85,13 @@ void TabGear::CopyGear(int tabId, int sourceId, bool apply) {
     SetGear(tabId, source->level, source->on, !apply);
 }
 
+void TabGear::Reapply(int tabId) {
+    const auto state = GetGear(tabId);
+    if (!state || state->level == 0 || !state->on) return;
+    g_debug("tab %d: its new window takes the gear again", tabId);
+    SetGear(tabId, state->level, state->on, false);
+}
+
 void TabGear::ToggleCurrent() {
     if (!hooks_.currentTab) return;
     const int current = hooks_.currentTab();

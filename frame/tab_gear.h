@@ -52,6 +52,9 @@ class TabGear {
     // gear button shows the new look; at level 0 the on/off control is enabled
     // with the on flag.
     void SetGear(int tabId, int level, bool on, bool quiet);
+    // The tab's page runs in a new process, at real pace: its gear, when on at a
+    // level, is sent to its window again.
+    void Reapply(int tabId);
     // "displayGearBtn": the current tab's gear on or off at its level.
     void ToggleCurrent();
     // "btnGear": the pop-up for the current tab under the gear button.

@@ -6,11 +6,17 @@ namespace Lumoba::Web::Gear {
 
 namespace {
 
-// The page's clock is one line through a base point: page = basePage +
+// The script is installed at document start, at every rate. Until the first
+// rate other than 1 ("ungeared") every clock is the engine's own and every timer
+// is the engine's own timer, only remembered: the page runs exactly as without
+// the gear. At the first rate the remembered timers are taken over with the time
+// they had left, so a timer the page made before the player chose a gear
+// follows it like every later one.
+// Geared, the page's clock is one line through a base point: page = basePage +
 // (real - baseReal) * rate. A new rate moves the base point to "now" on the old
 // line, so the clock continues without a step; no value handed out is ever
 // smaller than an earlier one. Date follows performance.now at a fixed offset.
-// Timers keep their due time in page time and are re-armed at every rate
+// Geared timers keep their due time in page time and are re-armed at every rate
 // change; an interval runs the ticks that fell due together (those of the last
 // 100 ms), so its count keeps up when the engine's smallest delay (4 ms for
 // nested timers) is longer than a tick.
@@ -29,25 +35,28 @@ constexpr char kScript[] = R"JS(
   const RealDate = W.Date;
   const realDateNow = RealDate.now;
   const realSetTimeout = W.setTimeout.bind(W);
+  const realSetInterval = W.setInterval.bind(W);
   const realClearTimeout = W.clearTimeout.bind(W);
+  const realEval = W.eval;
   const realRaf = W.requestAnimationFrame ? W.requestAnimationFrame.bind(W) : null;
   const apply = Function.prototype.apply;
   const call = (fn, self, args) => apply.call(fn, self, args);
 
+  let geared = false;
   let rate = 1;
-  let baseReal = realNow();
-  let basePage = baseReal;
-  const dateOffset = realDateNow() - baseReal;
+  let baseReal = 0;
+  let basePage = 0;
+  let dateOffset = 0;
   let lastPage = -Infinity;
   let lastFrame = -Infinity;
 
-  const pageAt = (real) => basePage + (real - baseReal) * rate;
+  const pageAt = (real) => geared ? basePage + (real - baseReal) * rate : real;
   function pageNow() {
     const v = pageAt(realNow());
     if (v > lastPage) lastPage = v;
     return lastPage;
   }
-  const pageDateNow = () => Math.floor(dateOffset + pageNow());
+  const pageDateNow = () => geared ? Math.floor(dateOffset + pageNow()) : realDateNow();
 
   const hide = (obj, name, value) =>
     Object.defineProperty(obj, name, {value, writable: true, configurable: true, enumerable: false});
@@ -79,10 +88,24 @@ constexpr char kScript[] = R"JS(
   }
 
   // Timers, by the id handed to the page (the id of their first real timer).
+  // Due times are page times; ungeared, page time is real time.
   const timers = new Map();
   function arm(t) {
     const wait = Math.max(0, (t.due - pageNow()) / rate);
     t.real = realSetTimeout(fire, Math.ceil(wait), t);
+  }
+  function armEngine(t) {
+    if (t.interval === null) {
+      t.real = realSetTimeout(function () {
+        timers.delete(t.id);
+        return call(t.fn, W, t.args);
+      }, t.delay);
+    } else {
+      t.real = realSetInterval(function () {
+        t.due = realNow() + t.interval;
+        return call(t.fn, W, t.args);
+      }, t.delay);
+    }
   }
   function run(t) {
     try {
@@ -112,18 +135,23 @@ constexpr char kScript[] = R"JS(
   function start(fn, delay, args, repeat) {
     delay = Number(delay);
     if (!(delay > 0)) delay = 0;
-    if (typeof fn !== 'function') return realSetTimeout(fn, delay / rate);
-    const t = {fn, args, due: pageNow() + (repeat ? Math.max(delay, 1) : delay),
-               interval: repeat ? Math.max(delay, 1) : null, real: 0, id: 0};
-    arm(t);
+    if (typeof fn !== 'function') {
+      // Code text runs as global code, as the engine runs it.
+      const code = String(fn);
+      fn = function () { return realEval(code); };
+      args = [];
+    }
+    const interval = repeat ? Math.max(delay, 1) : null;
+    const t = {fn, args, delay, interval, due: pageNow() + (repeat ? interval : delay), real: 0, id: 0};
+    if (geared) arm(t); else armEngine(t);
     t.id = t.real;
     timers.set(t.id, t);
     return t.id;
   }
   function stop(id) {
-    const t = timers.get(id);
+    const t = timers.get(typeof id === 'number' ? id : Number(id));
     if (t) {
-      timers.delete(id);
+      timers.delete(t.id);
       realClearTimeout(t.real);
     } else {
       realClearTimeout(id);
@@ -145,7 +173,7 @@ constexpr char kScript[] = R"JS(
     Object.defineProperty(proto, 'playbackRate', {
       configurable: true, enumerable: d.enumerable,
       get() { return own(this); },
-      set(v) { ownRate.set(this, Number(v)); d.set.call(this, Number(v) * rate); },
+      set(v) { d.set.call(this, Number(v) * rate); ownRate.set(this, Number(v)); },
     });
     rateSetters.set(proto, (obj) => {
       const o = own(obj);
@@ -156,18 +184,19 @@ constexpr char kScript[] = R"JS(
   if (W.Animation) gearRateOf(Animation.prototype);
   if (W.HTMLMediaElement) gearRateOf(HTMLMediaElement.prototype);
   function gear(obj) {
+    if (!geared) return;
     for (const [proto, set] of rateSetters) if (proto.isPrototypeOf(obj)) { set(obj); return; }
   }
-  let geared = false;
+  let animationsGeared = false;
   function gearAll() {
     const doc = W.document;
     if (!doc) return;
-    geared = true;
+    animationsGeared = true;
     if (doc.getAnimations) for (const a of doc.getAnimations()) gear(a);
     for (const m of doc.querySelectorAll('audio,video')) gear(m);
   }
   for (const type of ['animationstart', 'transitionrun', 'play', 'loadedmetadata'])
-    W.addEventListener(type, () => { if (rate !== 1 || geared) gearAll(); }, true);
+    W.addEventListener(type, () => { if (animationsGeared) gearAll(); }, true);
   if (W.Element && Element.prototype.animate) {
     const realAnimate = Element.prototype.animate;
     hide(Element.prototype, 'animate', function animate(...args) {
@@ -190,7 +219,12 @@ constexpr char kScript[] = R"JS(
     const page = pageNow();
     baseReal = realNow();
     basePage = page;
+    if (!geared) {
+      dateOffset = realDateNow() - page;
+      geared = true;
+    }
     rate = r;
+    // Each timer goes on from the page time it had left.
     for (const t of timers.values()) {
       realClearTimeout(t.real);
       arm(t);

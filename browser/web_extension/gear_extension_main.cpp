@@ -1,6 +1,8 @@
-// The speed gear inside WebKit's web process: every frame of every page gets the
-// clock script of gear_clock_script.h once the process has a rate, and each new
-// rate from the tab process (kRateMessage) reaches every frame at once.
+// The speed gear inside WebKit's web process: every document of every frame gets
+// the clock script of gear_clock_script.h before its own scripts run, at the
+// rate in force (1 until the tab process sends one), so timers a page makes
+// before the first rate follow it too; each new rate from the tab process
+// (kRateMessage) reaches every frame at once.
 #include <webkit2/webkit-web-extension.h>
 
 #include <algorithm>
@@ -27,9 +29,8 @@ struct FrameRef {
 };
 
 struct GearState {
-    // The rate of this process; the script is installed only once one arrived.
+    // The rate of this process.
     double rate = 1.0;
-    bool active = false;
     std::vector<std::unique_ptr<FrameRef>> frames;
 };
 
@@ -50,7 +51,6 @@ void ApplyRate(GearState* state, double rate) {
     // A rate that is not a finite number above 0 is not one the clocks can run at.
     if (!std::isfinite(rate) || rate <= 0.0) return;
     state->rate = rate;
-    state->active = true;
     auto& frames = state->frames;
     frames.erase(std::remove_if(frames.begin(), frames.end(),
                                 [](const std::unique_ptr<FrameRef>& f) {
@@ -79,8 +79,8 @@ void window_object_cleared_cb(WebKitScriptWorld*, WebKitWebPage*, WebKitFrame* f
     const bool known = std::any_of(state->frames.begin(), state->frames.end(),
                                    [frame](const auto& f) { return f->raw == frame; });
     if (!known) state->frames.push_back(std::make_unique<FrameRef>(frame));
-    // A new document of a geared process starts at the rate in force.
-    if (state->active) RunIn(frame, state->rate);
+    // A new document starts at the rate in force.
+    RunIn(frame, state->rate);
 }
 
 gboolean user_message_received_cb(WebKitWebExtension*, WebKitUserMessage* message, gpointer data) {

@@ -170,6 +170,32 @@ TEST_F(DlgMouseRecordTest, PlaybackNeedsAScriptAndStopsAtOnceDuringALongPause) {
     EXPECT_TRUE(dlg_->RequireControl("pBtn1").IsEnabled());
 }
 
+// Esc hides the window during an endless playback; opening the recorder again
+// shows that window, still playing, and Shift+S stops the playback.
+TEST_F(DlgMouseRecordTest, OpeningAgainShowsTheHiddenWindowThatOwnsThePlayback) {
+    ASSERT_TRUE(Dialog::SaveMouseScript(data_ / "MouseRecoardCache" / "s.MouseInfo",
+                                        {{5, 5, Dialog::kMouseMove, 0}}));
+    Open();
+    SelectByName("s");
+    dlg_->RequireControl("playTimes").SetText("0");
+    dlg_->RequireControl("elapse").SetText("3600");
+    EXPECT_TRUE(Press(GDK_KEY_P));
+    ASSERT_TRUE(dlg_->IsPlaying());
+    EXPECT_TRUE(Press(GDK_KEY_Escape, false));
+    EXPECT_FALSE(dlg_->IsWindowVisible());
+    EXPECT_TRUE(dlg_->IsPlayerRunning());
+
+    CDlgMouseRecord* again = CDlgMouseRecord::Open(nullptr, data_);
+    RunFor(50);
+    ASSERT_EQ(again, dlg_);
+    EXPECT_TRUE(again->IsWindowVisible());
+    EXPECT_TRUE(again->IsPlaying());
+    EXPECT_EQ(again->RequireControl("title2").GetText(), CDlgMouseRecord::kStopCaption);
+    EXPECT_TRUE(Press(GDK_KEY_S));
+    EXPECT_FALSE(again->IsPlaying());
+    EXPECT_TRUE(RunUntil([&] { return !again->IsPlayerRunning(); }, 20000));
+}
+
 TEST_F(DlgMouseRecordTest, DeleteWithNothingSelectedAFileAndAFileAlreadyGone) {
     ASSERT_TRUE(Dialog::SaveMouseScript(data_ / "MouseRecoardCache" / "a.MouseInfo", {}));
     ASSERT_TRUE(Dialog::SaveMouseScript(data_ / "MouseRecoardCache" / "b.MouseInfo", {}));

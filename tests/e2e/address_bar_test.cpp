@@ -211,4 +211,28 @@ TEST_F(AddressBarTest, HistoryGameRowsSelectionAndDeletion) {
     EXPECT_EQ(UrlRows(ship), 1);
 }
 
+// A click selects the whole address and opens the pop-up at once; what is then
+// typed replaces the address, even when it is the start of it, and Enter opens
+// the search for the typed word.
+TEST_F(AddressBarTest, TypingOverTheSelectedAddressReplacesIt) {
+    ASSERT_TRUE(Logged("tab 0 navigation complete: " + service_->url() + "/portlets", 30s));
+    ASSERT_TRUE(Logged("toolbar: tab 0 address \"lumoba://home\""));
+    std::this_thread::sleep_for(500ms);
+
+    const std::size_t popUps = Count(Log(), "address bar: pop-up at ");
+    Xdo("mousemove " + std::to_string(kAddressX) + " " + std::to_string(kToolbarY) + " click 1");
+    EXPECT_TRUE(LoggedAgain("address bar: pop-up at ", popUps, 5s)) << "no pop-up on focus";
+    std::this_thread::sleep_for(300ms);
+    Screenshot("address_bar_focus.png");
+
+    // "lumo" is the start of the selected "lumoba://home".
+    Xdo("type --delay 20 lumo");
+    ASSERT_TRUE(Logged("history rows for \"lumo\"", 10s)) << LastLine("history rows for");
+    std::this_thread::sleep_for(300ms);
+    Screenshot("address_bar_typed_over.png");
+    Xdo("key --clearmodifiers Return");
+    EXPECT_TRUE(Logged("tab 6 navigation complete: " + service_->url() + "/s?wd=lumo", 20s))
+        << LastLine("navigation complete");
+}
+
 }  // namespace

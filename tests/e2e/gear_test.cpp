@@ -5,7 +5,9 @@
 // canvas game of the reference service shows its clocks; screenshots taken
 // LUMOBA_E2E_SHOTS show them running fast.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/process_memory.h"
 #include "tests/e2e/e2e_support.h"
 
 using namespace Lumoba::E2E;
@@ -76,6 +79,17 @@ class GearTest : public ::testing::Test {
         const double real = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         if (!a || !b) return 0.0;
         return static_cast<double>(*b - *a) / real;
+    }
+
+    // Waits until tab `tab`'s page put its clock in its title after `offset` of
+    // the log (a page loaded since).
+    bool NewClock(const Process& box, int tab, std::size_t offset) {
+        const std::string needle = "tab " + std::to_string(tab) + " title: clock ";
+        for (int i = 0; i < 300; ++i, std::this_thread::sleep_for(100ms)) {
+            const std::string log = ReadFileText(box.log());
+            if (log.size() > offset && log.find(needle, offset) != std::string::npos) return true;
+        }
+        return false;
     }
 
     TempHome home_;
@@ -149,6 +163,55 @@ TEST_F(GearTest, PopupLevelRunsTheTabsPageFastAndOtherTabsKeepRealTime) {
     Screenshot("gear_popup_level5.png");
     Click(kPopupRowX, PopupRowY(0));
     EXPECT_TRUE(Logged(*box, "tab 7 gear reset done"));
+}
+
+// The tab's gear outlives the processes of its page: when the page engine's
+// process ends and the player opens the page again, and when the tab's own
+// process ends and the player reloads it (重新加载), the page runs at the
+// tab's level again, as its gear button shows. The clock readings reach the log
+// late on a loaded machine, so only "geared" (8.5, not 1) is asserted here; the
+// accuracy is PopupLevelRunsTheTabsPageFast...'s and gear_page_tests'.
+TEST_F(GearTest, ARestartedPageRunsAtItsTabsGearAgain) {
+    constexpr double kGeared = 4.0;
+    auto box = StartBox();
+    ASSERT_TRUE(Logged(*box, "tab 0 navigation complete: " + service_->url() + "/portlets", 30s));
+    std::this_thread::sleep_for(500ms);
+    EnterAddress(site_->url() + "clock.html");
+    ASSERT_TRUE(Logged(*box, "tab 6 title: clock "));
+    Click(kGearX, 103);
+    std::this_thread::sleep_for(600ms);
+    Click(kPopupRowX, PopupRowY(5));
+    ASSERT_TRUE(Logged(*box, "tab 6 gear rate 8.50 set"));
+    const auto tab = TabProcesses(box->log(), 6);
+    ASSERT_EQ(tab.size(), 1u);
+
+    // The page engine's processes of the tab.
+    const auto tree = Lumoba::Platform::OwnProcessTree(tab[0]);
+    std::vector<pid_t> engine;
+    for (pid_t web : FindProcesses("WebKitWebProcess"))
+        if (std::find(tree.begin(), tree.end(), web) != tree.end()) engine.push_back(web);
+    ASSERT_FALSE(engine.empty());
+    for (pid_t web : engine) ::kill(web, SIGKILL);
+    ASSERT_TRUE(Logged(*box, "tab 6: web process ended"));
+    std::size_t offset = ReadFileText(box->log()).size();
+    EnterAddress(site_->url() + "clock.html");
+    ASSERT_TRUE(NewClock(*box, 6, offset));
+    std::this_thread::sleep_for(500ms);
+    const double afterEngine = MeasureRate(*box, 6, 4s);
+    EXPECT_GT(afterEngine, kGeared) << afterEngine;
+
+    // The tab's own process.
+    ::kill(tab[0], SIGKILL);
+    ASSERT_TRUE(Logged(*box, "tab 6: its page went away", 10s));
+    std::this_thread::sleep_for(300ms);
+    offset = ReadFileText(box->log()).size();
+    Click(593, 457);  // 重新加载
+    ASSERT_TRUE(Logged(*box, "tab 6: reloading its page", 5s));
+    ASSERT_TRUE(NewClock(*box, 6, offset));
+    std::this_thread::sleep_for(500ms);
+    const double afterTab = MeasureRate(*box, 6, 4s);
+    EXPECT_GT(afterTab, kGeared) << afterTab;
+    Screenshot("gear_restarted_fast.png");
 }
 
 }  // namespace

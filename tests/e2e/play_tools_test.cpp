@@ -319,6 +319,57 @@ TEST_F(PlayToolsTest, TheRecorderWindowRecordsAndReplaysClicksOnThePage) {
     EXPECT_EQ(Clicks(LastTitle(*box)).size(), 9u) << "a third pass";
 }
 
+// 次数 0 plays until stopped. Esc hides the recorder while the playback goes on;
+// 鼠标录制 shows the same window again, and its Shift+S ends the playback. Each
+// pass ends with the pointer over the recorder's title bar, where it rests for
+// the pause (5 s): the keys are pressed then.
+TEST_F(PlayToolsTest, AHiddenEndlessPlaybackIsStoppedFromTheReopenedRecorder) {
+    auto box = StartBox();
+    ASSERT_NO_FATAL_FAILURE(OpenPage(*box, "clicks.html", "clicks n=0 end"));
+    ASSERT_NO_FATAL_FAILURE(FocusFollowsPointer());
+    Click(kMouseRecordX, kToolbarY);
+    std::this_thread::sleep_for(1s);
+    ReplaceText(kPassesField, "0");
+    ReplaceText(kPauseField, "5");
+    Xdo("mousemove " + std::string(kRecorderTitle) + " sleep 0.3 key shift+r");
+    std::this_thread::sleep_for(500ms);
+    Xdo("mousemove 300 600 sleep 0.2 click 1 sleep 0.3 mousemove " + std::string(kRecorderTitle) +
+        " sleep 0.3 key shift+s");
+    ASSERT_EQ(Clicks(WaitTitleWhere(
+                         *box, [](const std::string& t) { return Clicks(t).size() == 1; }, 5s))
+                  .size(),
+              1u);
+    std::this_thread::sleep_for(500ms);
+
+    // Waits for the next replayed click, then for the pointer to be back over
+    // the title bar; the count of clicks then.
+    auto nextPass = [&](std::size_t after) {
+        const std::string t = WaitTitleWhere(
+            *box, [after](const std::string& t) { return Clicks(t).size() > after; }, 20s);
+        std::this_thread::sleep_for(800ms);
+        return Clicks(t).size();
+    };
+    Xdo("key shift+p");
+    std::size_t clicks = nextPass(1);
+    ASSERT_GE(clicks, 2u) << "no playback";
+    Xdo("key Escape");
+    clicks = nextPass(clicks);
+    ASSERT_GE(clicks, 3u) << "the playback ended with the window";
+    Screenshot("recorder_hidden_playing.png");
+
+    Xdo("mousemove " + std::to_string(kMouseRecordX) + " " + std::to_string(kToolbarY) +
+        " click 1 sleep 0.5 mousemove " + std::string(kRecorderTitle));
+    std::this_thread::sleep_for(300ms);
+    Screenshot("recorder_reopened.png");
+    Xdo("key shift+s");
+    std::this_thread::sleep_for(500ms);
+    const std::size_t stopped = Clicks(LastTitle(*box)).size();
+    // Proves that no pass follows: longer than a pass with its pause.
+    std::this_thread::sleep_for(7s);
+    EXPECT_EQ(Clicks(LastTitle(*box)).size(), stopped) << "the playback went on";
+    Screenshot("recorder_stopped.png");
+}
+
 // ---- clean memory ----------------------------------------------------------------
 
 // The summed PSS of the processes below the main process: the tab processes and

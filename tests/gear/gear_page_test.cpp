@@ -34,21 +34,21 @@ constexpr char kChildVariable[] = "LUMOBA_GEAR_OTHER_PROCESS";
 
 std::string Describe(const GearClockPage::Rates& r) {
     std::ostringstream out;
-    out << "perf " << r.perf << " date " << r.date << " raf " << r.raf << " interval "
-        << r.interval;
+    out << "perf " << r.perf << " date " << r.date << " raf " << r.raf << " interval " << r.interval
+        << " load interval " << r.loadInterval;
     return out.str();
 }
 
 void ExpectRates(const GearClockPage::Rates& r, double rate, const char* where) {
     ASSERT_TRUE(r.ok) << where;
-    for (double measured : {r.perf, r.date, r.raf, r.interval})
+    for (double measured : {r.perf, r.date, r.raf, r.interval, r.loadInterval})
         EXPECT_NEAR(measured / rate, 1.0, kTolerance)
             << where << " at " << rate << ": " << Describe(r);
 }
 
 bool Within(const GearClockPage::Rates& r, double rate) {
     if (!r.ok) return false;
-    for (double measured : {r.perf, r.date, r.raf, r.interval})
+    for (double measured : {r.perf, r.date, r.raf, r.interval, r.loadInterval})
         if (std::abs(measured / rate - 1.0) > kTolerance) return false;
     return true;
 }
@@ -96,6 +96,49 @@ TEST_F(GearPageTest, EveryClockOfPageAndIframeRunsAtEachLevelsRate) {
         SetRate(rate);
         MeasureAt(*page, rate, "page");
     }
+}
+
+// The player opens the game, then chooses a gear: the interval and the timeout
+// the page made as it loaded follow the first rate and every later one.
+TEST_F(GearPageTest, TimersMadeBeforeTheFirstRateFollowEveryRate) {
+    // Ungeared, the clocks are the engine's own. Its setInterval starts each
+    // delay when a tick ran, so a loaded machine (late wake-ups) slows it well
+    // below real pace: the engine's intervals only must tick, and not faster
+    // than real time.
+    GearClockPage::Rates top, frame;
+    ASSERT_TRUE(page->Measure(kMeasureMs, top, frame));
+    for (const auto* r : {&top, &frame}) {
+        for (double measured : {r->perf, r->date, r->raf})
+            EXPECT_NEAR(measured, 1.0, kTolerance) << "ungeared: " << Describe(*r);
+        for (double measured : {r->interval, r->loadInterval}) {
+            EXPECT_GT(measured, 0.0) << "ungeared: " << Describe(*r);
+            EXPECT_LT(measured, 1.0 + kTolerance) << "ungeared: " << Describe(*r);
+        }
+    }
+
+    gear.entries().doHook(1);
+    SetRate(8.5f);
+    MeasureAt(*page, 8.5, "level 5");
+    // The 20 s timeout of the load ends after 20 s of page time, not of real
+    // time (which would read more than 100 s of page time). A loaded machine
+    // may run it late: 3 s of real time at most.
+    const std::string waited = page->Run(
+        "const f = document.querySelector('iframe').contentWindow;"
+        "const r = await Promise.all([gearLoadTimer.done, f.gearLoadTimer.done]);"
+        "return r.join(' ');",
+        60000);
+    std::istringstream in(waited);
+    double topWaited = 0, frameWaited = 0;
+    ASSERT_TRUE(in >> topWaited >> frameWaited) << waited;
+    for (double pageMs : {topWaited, frameWaited}) {
+        EXPECT_GE(pageMs, 20000.0 - 10.0) << waited;
+        EXPECT_LE(pageMs, 20000.0 + 8.5 * 3000.0) << waited;
+    }
+
+    gear.entries().setRate(1.0f);
+    gear.entries().doUnHook();
+    Lumoba::Testing::SpinMainLoopFor(50);
+    MeasureAt(*page, 1.0, "back at 1x");
 }
 
 TEST_F(GearPageTest, RateChangesNeverStepAClockBackOrJumpIt) {

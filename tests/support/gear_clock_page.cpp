@@ -13,10 +13,19 @@ namespace Lumoba::Testing {
 namespace {
 
 constexpr char kClockScript[] = R"JS(
+// Timers the page makes as it loads, before any gear is chosen.
+let loadTicks = 0;
+setInterval(() => { ++loadTicks; }, 10);
+window.gearLoadTimer = {made: performance.now(), fired: 0};
+gearLoadTimer.done = new Promise(resolve => setTimeout(() => {
+  gearLoadTimer.fired = performance.now();
+  resolve(gearLoadTimer.fired - gearLoadTimer.made);
+}, 20000));
 const realNow = () => new Event('gear').timeStamp;
 function sample(ts) {
   const a = realNow(); const perf = performance.now(); const date = Date.now(); const b = realNow();
-  return {real: (a + b) / 2, perf, date, raf: ts, frame: document.timeline.currentTime};
+  return {real: (a + b) / 2, perf, date, raf: ts, frame: document.timeline.currentTime,
+          loadTicks};
 }
 window.gearMeasure = (ms) => new Promise(resolve => {
   let ticks = 0;
@@ -31,7 +40,8 @@ window.gearMeasure = (ms) => new Promise(resolve => {
     clearInterval(id);
     resolve(JSON.stringify({perf: (s.perf - first.perf) / d, date: (s.date - first.date) / d,
                             raf: (s.raf - first.raf) / (s.frame - first.frame),
-                            interval: (s.ticks - first.ticks) * 10 / d}));
+                            interval: (s.ticks - first.ticks) * 10 / d,
+                            loadInterval: (s.loadTicks - first.loadTicks) * 10 / d}));
   });
 });
 let trace = null;
@@ -182,6 +192,7 @@ GearClockPage::Rates ParseRates(const std::string& json) {
     r.date = v["date"].asDouble();
     r.raf = v["raf"].asDouble();
     r.interval = v["interval"].asDouble();
+    r.loadInterval = v["loadInterval"].asDouble();
     r.ok = true;
     return r;
 }

@@ -2,8 +2,11 @@
 // A page that reports its clocks, in a web view of its own web context whose
 // web processes load the program's web-process modules (the gear's among them).
 // The page and an iframe in it each define:
-//   gearMeasure(ms): a promise of the JSON text {perf, date, raf, interval}: how
-//     fast each clock ran against real time over `ms` of real time;
+//   gearMeasure(ms): a promise of the JSON text {perf, date, raf, interval,
+//     loadInterval}: how fast each clock ran against real time over `ms` of real
+//     time; loadInterval is a 10 ms interval the document made as it loaded;
+//   gearLoadTimer: {made, fired, done} of a 20 s timeout made as it loaded, in
+//     the document's performance.now; done resolves to fired - made;
 //   gearTrace(): starts sampling the clocks at every frame; gearTraceEnd() stops
 //     and gives {minStep, perf, date, raf}: the smallest step of any clock and
 //     the largest step of each beyond what any rate in [lo, hi] explains.
@@ -42,7 +45,7 @@ class GearClockPage {
     std::string Run(const std::string& body, int timeoutMs = 20000);
 
     struct Rates {
-        double perf = 0, date = 0, raf = 0, interval = 0;
+        double perf = 0, date = 0, raf = 0, interval = 0, loadInterval = 0;
         bool ok = false;
     };
     // gearMeasure(ms) in the top document and in the iframe at once.
