@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -242,6 +243,34 @@ void ReplaceText(const std::string& where, const std::string& text) {
     ClickAt(where);
     Xdo("key --clearmodifiers ctrl+a");
     Xdo("type --delay 20 " + ShellQuote(text));
+}
+
+std::vector<std::pair<int, int>> VisibleWindowSizes(const std::string& title) {
+    const std::string command = "xdotool search --onlyvisible --name " +
+                                ShellQuote("^" + title + "$") + " getwindowgeometry %@ 2>/dev/null";
+    std::vector<std::pair<int, int>> sizes;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return sizes;
+    char line[256];
+    int width = 0, height = 0;
+    while (std::fgets(line, sizeof line, out))
+        if (std::sscanf(line, " Geometry: %dx%d", &width, &height) == 2)
+            sizes.emplace_back(width, height);
+    ::pclose(out);
+    return sizes;
+}
+
+std::vector<std::pair<int, int>> WaitForWindows(
+    const std::string& title,
+    const std::function<bool(const std::vector<std::pair<int, int>>&)>& done,
+    std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    auto sizes = VisibleWindowSizes(title);
+    while (!done(sizes) && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sizes = VisibleWindowSizes(title);
+    }
+    return sizes;
 }
 
 std::string ReadFileText(const std::filesystem::path& file) {
