@@ -333,6 +333,34 @@ void ReplaceText(const std::string& where, const std::string& text) {
     Xdo("type --delay 20 " + ShellQuote(text));
 }
 
+std::vector<std::pair<int, int>> VisibleWindowSizes(const std::string& title) {
+    const std::string command = "xdotool search --onlyvisible --name " +
+                                ShellQuote("^" + title + "$") + " getwindowgeometry %@ 2>/dev/null";
+    std::vector<std::pair<int, int>> sizes;
+    FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return sizes;
+    char line[256];
+    int width = 0, height = 0;
+    while (std::fgets(line, sizeof line, out))
+        if (std::sscanf(line, " Geometry: %dx%d", &width, &height) == 2)
+            sizes.emplace_back(width, height);
+    ::pclose(out);
+    return sizes;
+}
+
+std::vector<std::pair<int, int>> WaitForWindows(
+    const std::string& title,
+    const std::function<bool(const std::vector<std::pair<int, int>>&)>& done,
+    std::chrono::milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    auto sizes = VisibleWindowSizes(title);
+    while (!done(sizes) && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sizes = VisibleWindowSizes(title);
+    }
+    return sizes;
+}
+
 std::string ReadFileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lumoba::E2E {
@@ -88,6 +90,15 @@ void Click(int x, int y);
 void ClickAt(const std::string& where);
 // Clicks the entry at `where`, selects its text and types `text` over it.
 void ReplaceText(const std::string& where, const std::string& text);
+// The sizes (width, height) of the visible windows titled `title` on the display,
+// as the X server has them.
+std::vector<std::pair<int, int>> VisibleWindowSizes(const std::string& title);
+// Waits until `done` holds for the sizes of the visible windows titled `title`;
+// the sizes seen last.
+std::vector<std::pair<int, int>> WaitForWindows(
+    const std::string& title,
+    const std::function<bool(const std::vector<std::pair<int, int>>&)>& done,
+    std::chrono::milliseconds timeout);
 // The whole content of `file`; empty if it cannot be read.
 std::string ReadFileText(const std::filesystem::path& file);
 
