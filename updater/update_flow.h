@@ -3,9 +3,11 @@
 // window so they can run (and be tested) without one:
 //   RunVersionCheck   asks the service; closes the window when there is nothing to
 //                     do, or hands the offer to the installation;
-//   RunInstallation   downloads the package beside the updater, checks its digest
-//                     and that it is a safe ZIP, starts Unfurl, records the new
-//                     version and sets the installation-started flag.
+//   RunInstallation   downloads the package beside the updater, checks its
+//                     signature over the whole file first, then its digest and that
+//                     it is a sound, safe ZIP, keeps the signature beside it for
+//                     Unfurl, starts Unfurl, records the new version and sets the
+//                     installation-started flag.
 // Every path of either ends by closing the window, unless it is gone already; the
 // window then starts LumobaBox again unless an installation started.
 #include <sys/types.h>
@@ -43,6 +45,8 @@ void ResetInstallationStartedForTest();
 enum class InstallOutcome {
     WindowGone,      // nothing started
     DownloadFailed,  // includes an empty address
+    NotSigned,       // the reply offers no signature
+    SignatureWrong,  // the signature does not hold for the file and the publisher key
     DigestMismatch,
     NotAPackage,  // the file is not a readable, safe ZIP
     ToolFailed,   // Unfurl missing, refused elevation, or died at once

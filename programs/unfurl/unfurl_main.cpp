@@ -1,7 +1,9 @@
 // Unfurl "/file=<package>" "/outPutDir=<folder>" "/exe=<program>" "/hPid=<pid>"
 //
 // Waits until process <pid> (the updater) has ended, at most 60 seconds (then it
-// gives up without touching anything), unpacks the ZIP package over the folder
+// gives up without touching anything), checks the package's signature (the file
+// "<package>.sig" beside it, with the publisher's key; a package that is not signed
+// or does not match is not unpacked), unpacks the ZIP package over the folder
 // (each file whole: old or new, never half-written; nothing at all when the
 // package is refused) and starts the program. The program is started in every
 // case after the wait, so the user gets the old version back when the package
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "updater/package_signature.h"
 #include "updater/package_unpack.h"
 #include "updater/process_wait.h"
 #include "updater/unfurl_command.h"
@@ -122,7 +125,12 @@ int main(int argc, char** argv) {
                      static_cast<long long>(kWaitLimit.count()));
         return 3;
     }
-    const bool unpacked = UnpackPackage(request->file, request->outputDir, error);
+    // The package's signature (kept beside it by the updater) is checked again here,
+    // over the file as it is now, before anything is written.
+    const auto signature = CheckKeptSignature(request->file);
+    const bool signedWell = signature == Lumoba::Platform::SignatureCheck::Valid;
+    if (!signedWell) error = SignatureProblem(signature) + "; nothing was changed";
+    const bool unpacked = signedWell && UnpackPackage(request->file, request->outputDir, error);
     if (!unpacked)
         std::fprintf(stderr, "Unfurl: %s\n", error.c_str());
     else

@@ -1,5 +1,7 @@
-// The Unfurl program: it waits for the updater, unpacks and starts the program;
-// killed at any moment while unpacking, it leaves every file whole, old or new.
+// The Unfurl program: it waits for the updater, checks the package's signature,
+// unpacks and starts the program; a package it refuses leaves the old version
+// untouched and starts it; killed at any moment while unpacking, it leaves every
+// file whole, old or new.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -7,10 +9,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "tests/updater/updater_test_support.h"
 #include "updater/process_wait.h"
+#include "updater/publisher_key.h"
 #include "updater/unfurl_command.h"
 
 namespace Lumoba::Updater {
@@ -70,11 +74,21 @@ TEST(ProcessWait, EndsWhenTheProcessEndsAndGivesUpAfterItsBound) {
     ::waitpid(child, nullptr, 0);
 }
 
-TEST(UnfurlTool, UnpacksAfterTheProcessEndedAndStartsTheProgram) {
+// The tests sign their packages with a key pair of their own.
+class UnfurlTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!TestHooksBuilt()) GTEST_SKIP() << "built without test hooks: no test key";
+    }
+    Testing::TestPublisher publisher_;
+};
+
+TEST_F(UnfurlTool, UnpacksAfterTheProcessEndedAndStartsTheProgram) {
     ScratchFolder dir;
     WriteBytes(dir / "new" / "LumobaBox", "#!/bin/sh\necho started > \"$(dirname \"$0\")/ran\"\n");
     fs::permissions(dir / "new" / "LumobaBox", fs::perms(0755));
     ASSERT_TRUE(Testing::MakeZip(dir / "test.zip", {"--dir", (dir / "new").string()}));
+    publisher_.SignBeside(dir / "test.zip");
     const fs::path app = dir / "My App";
     WriteBytes(app / "LumobaBox", "old");
 
@@ -93,27 +107,58 @@ TEST(UnfurlTool, UnpacksAfterTheProcessEndedAndStartsTheProgram) {
     EXPECT_TRUE(fs::exists(app / "ran"));
 }
 
-TEST(UnfurlTool, RefusedPackageStillStartsTheOldProgram) {
+TEST_F(UnfurlTool, RefusedPackagesLeaveTheOldVersionAndStartIt) {
     ScratchFolder dir;
-    ASSERT_TRUE(
-        Testing::MakeZip(dir / "test.zip", {"--entry", "LumobaBox=x", "--entry", "../up=x"}));
     const fs::path app = dir / "app";
     WriteBytes(app / "LumobaBox", "#!/bin/sh\necho started > \"$(dirname \"$0\")/ran\"\n");
     fs::permissions(app / "LumobaBox", fs::perms(0755));
-    EXPECT_EQ(WaitExit(StartUnfurl(Args(dir / "test.zip", app, app / "LumobaBox", EndedPid()))), 1);
-    EXPECT_FALSE(fs::exists(dir / "up"));
-    for (int i = 0; i < 100 && !fs::exists(app / "ran"); ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(fs::exists(app / "ran"));
+    const std::string old = ReadBytes(app / "LumobaBox");
+    const Testing::TestPublisher stranger(Testing::TestPublisher::kUntrusted);
+    struct Case {
+        const char* why;
+        std::vector<std::string> zip;
+        std::function<void(const fs::path&)> sign;
+    };
+    const Case cases[] = {
+        {"unsafe entry",
+         {"--entry", "LumobaBox=x", "--entry", "../up=x"},
+         [&](const fs::path& p) { publisher_.SignBeside(p); }},
+        {"not signed", {"--entry", "LumobaBox=x"}, [](const fs::path&) {}},
+        {"signed with another key",
+         {"--entry", "LumobaBox=x"},
+         [&](const fs::path& p) { stranger.SignBeside(p); }},
+        {"altered after signing",
+         {"--entry", "LumobaBox=x"},
+         [&](const fs::path& p) {
+             publisher_.SignBeside(p);
+             std::string bytes = ReadBytes(p);
+             bytes[bytes.size() / 2] ^= 1;
+             WriteBytes(p, bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove(app / "ran");
+        fs::remove(dir / "test.zip.sig");
+        ASSERT_TRUE(Testing::MakeZip(dir / "test.zip", c.zip));
+        c.sign(dir / "test.zip");
+        EXPECT_EQ(WaitExit(StartUnfurl(Args(dir / "test.zip", app, app / "LumobaBox", EndedPid()))),
+                  1);
+        EXPECT_FALSE(fs::exists(dir / "up"));
+        EXPECT_EQ(ReadBytes(app / "LumobaBox"), old);
+        for (int i = 0; i < 600 && !fs::exists(app / "ran"); ++i) std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(fs::exists(app / "ran"));
+    }
 }
 
-TEST(UnfurlTool, BadArgumentsChangeNothing) {
+TEST_F(UnfurlTool, BadArgumentsChangeNothing) {
     ScratchFolder dir;
     WriteBytes(dir / "app" / "LumobaBox", "old");
     EXPECT_EQ(WaitExit(StartUnfurl({"/file=" + (dir / "test.zip").string()})), 2);
     EXPECT_EQ(ReadBytes(dir / "app" / "LumobaBox"), "old");
 }
 
-TEST(UnfurlTool, KilledWhileUnpackingLeavesEveryFileWholeOldOrNew) {
+TEST_F(UnfurlTool, KilledWhileUnpackingLeavesEveryFileWholeOldOrNew) {
     ScratchFolder dir;
     constexpr int kFiles = 24;
     constexpr std::size_t kBytes = 3 << 20;
@@ -121,6 +166,7 @@ TEST(UnfurlTool, KilledWhileUnpackingLeavesEveryFileWholeOldOrNew) {
     for (int i = 0; i < kFiles; ++i)
         WriteBytes(dir / "new" / name(i), Testing::PatternBytes(kBytes + i, 100 + i));
     ASSERT_TRUE(Testing::MakeZip(dir / "test.zip", {"--dir", (dir / "new").string()}));
+    publisher_.SignBeside(dir / "test.zip");
 
     const fs::path app = dir / "app";
     // Kill after growing delays (early, while staging, after the end), and -1: at the
