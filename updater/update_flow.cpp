@@ -10,6 +10,7 @@
 #include "updater/package_archive.h"
 #include "updater/package_download.h"
 #include "updater/package_signature.h"
+#include "updater/pending_version.h"
 #include "updater/update_texts.h"
 
 namespace Lumoba::Updater {
@@ -62,6 +63,11 @@ InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offe
         link.Close();
         return InstallOutcome::NotAPackage;
     }
+    if (!KeepPendingVersion(package, {offer.version, Utils::ReadInstalledVersion()})) {
+        std::fprintf(stderr, "update: cannot keep the version to record beside the package\n");
+        link.Close();
+        return InstallOutcome::NotAPackage;
+    }
     if (!ReadPackageArchive(package, target, error)) {
         std::fprintf(stderr, "update: %s\n", error.c_str());
         link.Close();
@@ -75,9 +81,6 @@ InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offe
         const UnfurlStart start = deps.startUnfurl(command, target);
         if (start.started) {
             link.SetStatus(kStatusStarted);
-            const bool written = deps.writeVersion ? deps.writeVersion(offer.version)
-                                                   : Utils::WriteInstalledVersion(offer.version);
-            if (!written) std::fprintf(stderr, "update: the installed version was not recorded\n");
             SetInstallationStarted();
             outcome = InstallOutcome::Started;
         } else {

@@ -5,9 +5,10 @@
 //                     do, or hands the offer to the installation;
 //   RunInstallation   downloads the package beside the updater, checks its
 //                     signature over the whole file first, then its digest and that
-//                     it is a sound, safe ZIP, keeps the signature beside it for
-//                     Unfurl, starts Unfurl, records the new version and sets the
-//                     installation-started flag.
+//                     it is a sound, safe ZIP, keeps the signature and the
+//                     version to record beside it for Unfurl (which records it
+//                     once it has switched the program folder), starts Unfurl and
+//                     sets the installation-started flag.
 // Every path of either ends by closing the window, unless it is gone already; the
 // window then starts LumobaBox again unless an installation started.
 #include <sys/types.h>
@@ -58,8 +59,7 @@ struct InstallDeps {
         startUnfurl = [](const UnfurlCommand& c, const std::filesystem::path& t) {
             return StartUnfurl(c, t);
         };
-    std::function<bool(const std::string& version)> writeVersion;  // default: the registry
-    pid_t pid = 0;                                                 // default: this process
+    pid_t pid = 0;  // default: this process
 };
 
 InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offer,

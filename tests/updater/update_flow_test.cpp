@@ -10,6 +10,7 @@
 #include "platform/file_digest.h"
 #include "tests/updater/updater_test_support.h"
 #include "updater/package_signature.h"
+#include "updater/pending_version.h"
 #include "updater/publisher_key.h"
 #include "updater/update_texts.h"
 
@@ -70,10 +71,6 @@ class UpdateFlow : public ::testing::Test {
             toolTarget_ = target;
             return UnfurlStart{toolStarts, false, toolStarts ? 0 : 126};
         };
-        deps.writeVersion = [this](const std::string& v) {
-            written_ = v;
-            return true;
-        };
         return deps;
     }
 
@@ -84,7 +81,6 @@ class UpdateFlow : public ::testing::Test {
     std::string folder_;
     std::string toolCommand_;
     fs::path toolTarget_;
-    std::optional<std::string> written_;
 };
 
 TEST_F(UpdateFlow, EveryOutcomeClosesTheWindowAndOnlySuccessRecordsTheVersion) {
@@ -145,7 +141,7 @@ TEST_F(UpdateFlow, EveryOutcomeClosesTheWindowAndOnlySuccessRecordsTheVersion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         ResetInstallationStartedForTest();
-        written_.reset();
+        fs::remove(dir_ / "app" / "test.zip.version");
         toolCommand_.clear();
         RecordingLink link(folder_);
         fs::remove(dir_ / "app" / "test.zip.sig");
@@ -156,7 +152,13 @@ TEST_F(UpdateFlow, EveryOutcomeClosesTheWindowAndOnlySuccessRecordsTheVersion) {
         EXPECT_EQ(link.closes, 1);
         const bool started = c.outcome == InstallOutcome::Started;
         EXPECT_EQ(InstallationStarted(), started);
-        EXPECT_EQ(written_, started ? std::optional<std::string>("2.0.0") : std::nullopt);
+        // The version Unfurl records after the switch lies beside the package.
+        const auto pending = ReadPendingVersion(dir_ / "app" / "test.zip");
+        EXPECT_EQ(pending.has_value(), started || c.outcome == InstallOutcome::ToolFailed ||
+                                           c.outcome == InstallOutcome::NotAPackage);
+        if (pending) {
+            EXPECT_EQ(pending->next, "2.0.0");
+        }
         const bool toolTried = started || c.outcome == InstallOutcome::ToolFailed;
         EXPECT_EQ(!toolCommand_.empty(), toolTried);
         if (toolTried) {
@@ -187,7 +189,7 @@ TEST_F(UpdateFlow, AGoneWindowStartsNothing) {
                               Deps(true)),
               InstallOutcome::WindowGone);
     EXPECT_TRUE(toolCommand_.empty());
-    EXPECT_FALSE(written_);
+    EXPECT_FALSE(ReadPendingVersion(dir_ / "app" / "test.zip"));
     EXPECT_FALSE(fs::exists(dir_ / "app" / "test.zip"));
 }
 

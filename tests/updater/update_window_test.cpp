@@ -91,7 +91,6 @@ TEST_F(UpdateWindowTest, AStartedInstallationDoesNotRestartTheOldProgram) {
     auto dlg = Open();
     InstallDeps deps;
     deps.startUnfurl = [](const UnfurlCommand&, const fs::path&) { return UnfurlStart{true}; };
-    deps.writeVersion = [](const std::string&) { return true; };
     dlg->SetInstallDeps(deps);
     const std::string zip = (dir_ / "pkg.zip").string();
     Testing::WriteBytes(dir_ / "src" / "LumobaBox", "new");
