@@ -27,7 +27,7 @@ std::unique_ptr<ReferenceService> ReferenceService::Start(const ServiceConfig& c
     auto catalogue = GameCatalogue::Load(config.cataloguePath, error);
     if (!catalogue) return nullptr;
     service->m_catalogue = std::move(*catalogue);
-    auto upgrade = UpgradeConfig::Load(config.upgradePath, error);
+    auto upgrade = UpgradeConfig::Load(config.upgradePath, config.signKeyPath, error);
     if (!upgrade) return nullptr;
     service->m_upgrade = std::move(*upgrade);
     service->m_store = ServiceStore::Open(config.dataDir, error);

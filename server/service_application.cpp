@@ -44,6 +44,10 @@ void ServiceApplication::defineOptions(Poco::Util::OptionSet& options) {
         Option("pages", "", "folder of the service's pages")
             .argument("DIR")
             .callback(OptionCallback<ServiceApplication>(this, &ServiceApplication::OnPages)));
+    options.addOption(
+        Option("sign-key", "", "the publisher's Ed25519 private key (PEM) to sign the package")
+            .argument("FILE")
+            .callback(OptionCallback<ServiceApplication>(this, &ServiceApplication::OnSignKey)));
 }
 
 void ServiceApplication::OnHelp(const std::string&, const std::string&) {
@@ -77,6 +81,10 @@ void ServiceApplication::OnUpgrade(const std::string&, const std::string& value)
 
 void ServiceApplication::OnPages(const std::string&, const std::string& value) {
     m_config.pagesDir = value;
+}
+
+void ServiceApplication::OnSignKey(const std::string&, const std::string& value) {
+    m_config.signKeyPath = value;
 }
 
 int ServiceApplication::main(const std::vector<std::string>&) {

@@ -22,6 +22,7 @@ class ServiceApplication : public Poco::Util::ServerApplication {
     void OnCatalogue(const std::string& name, const std::string& value);
     void OnUpgrade(const std::string& name, const std::string& value);
     void OnPages(const std::string& name, const std::string& value);
+    void OnSignKey(const std::string& name, const std::string& value);
 
     ServiceConfig m_config;
     bool m_helpShown = false;

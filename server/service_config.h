@@ -16,6 +16,9 @@ struct ServiceConfig {
     std::filesystem::path cataloguePath;
     std::filesystem::path upgradePath;
     std::filesystem::path pagesDir;
+    // The publisher's Ed25519 private key (PEM); with it the served package is signed
+    // at start. Empty: the package is offered without a signature.
+    std::filesystem::path signKeyPath;
 
     // Port from LUMOBA_SERVICE_PORT when set and valid; data in
     // $XDG_DATA_HOME/lumoba-service; catalogue, update description and pages beside

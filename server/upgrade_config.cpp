@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/file_digest.h"
+#include "platform/file_signature.h"
 #include "server/json_file.h"
 
 namespace Lumoba::Server {
@@ -34,7 +35,7 @@ std::optional<unsigned long long> Number(std::string_view part) {
 
 UpgradeConfig UpgradeConfig::FromJson(const Json::Value& root) {
     UpgradeConfig config;
-    for (const char* name : {"version", "date", "size", "description", "url", "md5"}) {
+    for (const char* name : {"version", "date", "size", "description", "url", "md5", "signature"}) {
         const Json::Value& value = root.isObject() ? root[name] : Json::Value::nullSingleton();
         config.m_release[name] = value.isString() ? value.asString() : std::string();
     }
@@ -56,19 +57,31 @@ UpgradeConfig UpgradeConfig::FromJson(const Json::Value& root) {
 
 std::optional<UpgradeConfig> UpgradeConfig::Load(const std::filesystem::path& path,
                                                  std::string& error) {
+    return Load(path, {}, error);
+}
+
+std::optional<UpgradeConfig> UpgradeConfig::Load(const std::filesystem::path& path,
+                                                 const std::filesystem::path& signKey,
+                                                 std::string& error) {
     const auto root = ReadJsonFile(path, error);
     if (!root) return std::nullopt;
     if (!root->isObject() || !(*root)["version"].isString()) {
         error = path.string() + ": expected an object with a text \"version\"";
         return std::nullopt;
     }
-    return FromJson(*root, path.parent_path(), error);
+    return FromJson(*root, path.parent_path(), error, signKey);
 }
 
 std::optional<UpgradeConfig> UpgradeConfig::FromJson(const Json::Value& root,
                                                      const std::filesystem::path& folder,
-                                                     std::string& error) {
+                                                     std::string& error,
+                                                     const std::filesystem::path& signKey) {
     UpgradeConfig config = FromJson(root);
+    std::optional<Platform::SigningKey> key;
+    if (!signKey.empty()) {
+        key = Platform::SigningKey::Load(signKey, error);
+        if (!key) return std::nullopt;
+    }
     const Json::Value& package = root.isObject() ? root["package"] : Json::Value::nullSingleton();
     if (!package.isString() || package.asString().empty()) return config;
     const std::filesystem::path file = folder / package.asString();
@@ -83,6 +96,11 @@ std::optional<UpgradeConfig> UpgradeConfig::FromJson(const Json::Value& root,
     config.m_packagePath = "/packages/" + file.filename().string();
     config.m_release["url"] = config.m_packagePath;
     config.m_release["md5"] = *md5;
+    if (key) {
+        const auto signature = key->SignFile(file, error);
+        if (!signature) return std::nullopt;
+        config.m_release["signature"] = Platform::EncodeBase64Text(*signature);
+    }
     if (config.m_release["size"].asString().empty()) {
         char size[32];
         std::snprintf(size, sizeof size, "%.1fMB", static_cast<double>(bytes) / (1024.0 * 1024.0));
@@ -122,6 +140,7 @@ Json::Value UpgradeConfig::CheckReply(std::string_view installed,
     if (!newer) {
         reply["url"] = "";
         reply["md5"] = "";
+        reply["signature"] = "";
     }
     reply["hasUpdate"] = newer;
     return reply;

@@ -4,7 +4,10 @@
 // With "package" (a ZIP file; a relative path is taken from the JSON file's folder)
 // the service serves that file itself at PackagePath(), and announces its address,
 // its MD5 digest computed from the file and, when "size" is not given, its size;
-// "url" and "md5" of the file are then ignored.
+// "url" and "md5" of the file are then ignored. With a signing key (the publisher's
+// Ed25519 private key) the served package is signed at start and the signature is
+// announced as "signature" (Base64); without one, "signature" of the file is
+// announced as given (a signature the publisher made elsewhere), or none.
 #include <json/value.h>
 
 #include <filesystem>
@@ -17,12 +20,18 @@ namespace Lumoba::Server {
 class UpgradeConfig {
   public:
     static std::optional<UpgradeConfig> Load(const std::filesystem::path& path, std::string& error);
+    // Load, signing the served package with the PEM key file `signKey` (empty: no
+    // key); a key that cannot be read or used stops the load.
+    static std::optional<UpgradeConfig> Load(const std::filesystem::path& path,
+                                             const std::filesystem::path& signKey,
+                                             std::string& error);
     static UpgradeConfig FromJson(const Json::Value& root);
     // FromJson, then the package file (relative to `folder`); nullopt with `error`
     // set when a named package cannot be read.
     static std::optional<UpgradeConfig> FromJson(const Json::Value& root,
                                                  const std::filesystem::path& folder,
-                                                 std::string& error);
+                                                 std::string& error,
+                                                 const std::filesystem::path& signKey = {});
 
     // The address path of the served package ("/packages/<file name>"), empty
     // without one; PackageFile() is the file it serves.

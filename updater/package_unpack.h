@@ -1,20 +1,21 @@
 #pragma once
-// Unpacks a ZIP package over a folder so that an interruption at any moment (even
-// SIGKILL) leaves every file whole: each file is first written completely, with
-// its permission bits, into a private staging folder inside the target, and only
-// when all of them are there are they renamed into place one by one. A staging
-// folder left behind by an interrupted run is removed by the next one.
+// Installs a ZIP package over a program folder as one step
+// (updater/program_folder_switch.h): the complete new folder is built beside the
+// old one, then the two are exchanged at once and the old one removed. Interrupted
+// at any moment (even by SIGKILL), the folder holds the whole old or the whole new
+// version; what an interrupted run leaves beside it is removed by the next one.
+// Unfurl runs the same steps itself, to go back when the new version does not start.
 #include <filesystem>
 #include <string>
 
 namespace Lumoba::Updater {
 
-// Name prefix of the staging folders inside the target.
+// Name prefix of the staging folders that earlier versions of the tool made inside
+// the target; removed as leftovers.
 inline constexpr const char* kStagingPrefix = ".unfurl-staging-";
 
-// False with `error` set when the archive is refused or cannot be unpacked; the
-// target is then untouched (when the archive was refused or a file could not be
-// staged) or holds each file either old or new (when a rename failed).
+// False with `error` set when the archive is refused or cannot be installed; the
+// target is then untouched.
 bool UnpackPackage(const std::filesystem::path& archive, const std::filesystem::path& target,
                    std::string& error);
 

@@ -9,6 +9,8 @@
 #include "stores/installed_version.h"
 #include "updater/package_archive.h"
 #include "updater/package_download.h"
+#include "updater/package_signature.h"
+#include "updater/pending_version.h"
 #include "updater/update_texts.h"
 
 namespace Lumoba::Updater {
@@ -38,6 +40,15 @@ InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offe
         link.Close();
         return InstallOutcome::DownloadFailed;
     }
+    if (const auto check = CheckOfferedSignature(package, offer.signature);
+        check != Platform::SignatureCheck::Valid) {
+        std::fprintf(stderr, "update: %s; the installed version stays\n",
+                     SignatureProblem(check).c_str());
+        const bool missing = check == Platform::SignatureCheck::Missing;
+        link.SetStatus(missing ? kStatusNotSigned : kStatusSignatureWrong);
+        link.Close();
+        return missing ? InstallOutcome::NotSigned : InstallOutcome::SignatureWrong;
+    }
     if (!Platform::PackageDigestMatches(package, offer.md5)) {
         std::fprintf(stderr, "update: the package's digest is not %s\n", offer.md5.c_str());
         link.SetStatus(kStatusDigestWrong);
@@ -47,6 +58,16 @@ InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offe
     const UnfurlCommand command = BuildUnfurlCommand(folder, deps.pid > 0 ? deps.pid : ::getpid());
     const std::filesystem::path target = command.arguments[1].substr(sizeof("/outPutDir=") - 1);
     std::string error;
+    if (!KeepSignature(package, offer.signature)) {
+        std::fprintf(stderr, "update: cannot keep the package's signature beside it\n");
+        link.Close();
+        return InstallOutcome::NotAPackage;
+    }
+    if (!KeepPendingVersion(package, {offer.version, Utils::ReadInstalledVersion()})) {
+        std::fprintf(stderr, "update: cannot keep the version to record beside the package\n");
+        link.Close();
+        return InstallOutcome::NotAPackage;
+    }
     if (!ReadPackageArchive(package, target, error)) {
         std::fprintf(stderr, "update: %s\n", error.c_str());
         link.Close();
@@ -60,9 +81,6 @@ InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offe
         const UnfurlStart start = deps.startUnfurl(command, target);
         if (start.started) {
             link.SetStatus(kStatusStarted);
-            const bool written = deps.writeVersion ? deps.writeVersion(offer.version)
-                                                   : Utils::WriteInstalledVersion(offer.version);
-            if (!written) std::fprintf(stderr, "update: the installed version was not recorded\n");
             SetInstallationStarted();
             outcome = InstallOutcome::Started;
         } else {

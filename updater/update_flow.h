@@ -3,9 +3,12 @@
 // window so they can run (and be tested) without one:
 //   RunVersionCheck   asks the service; closes the window when there is nothing to
 //                     do, or hands the offer to the installation;
-//   RunInstallation   downloads the package beside the updater, checks its digest
-//                     and that it is a safe ZIP, starts Unfurl, records the new
-//                     version and sets the installation-started flag.
+//   RunInstallation   downloads the package beside the updater, checks its
+//                     signature over the whole file first, then its digest and that
+//                     it is a sound, safe ZIP, keeps the signature and the
+//                     version to record beside it for Unfurl (which records it
+//                     once it has switched the program folder), starts Unfurl and
+//                     sets the installation-started flag.
 // Every path of either ends by closing the window, unless it is gone already; the
 // window then starts LumobaBox again unless an installation started.
 #include <sys/types.h>
@@ -43,6 +46,8 @@ void ResetInstallationStartedForTest();
 enum class InstallOutcome {
     WindowGone,      // nothing started
     DownloadFailed,  // includes an empty address
+    NotSigned,       // the reply offers no signature
+    SignatureWrong,  // the signature does not hold for the file and the publisher key
     DigestMismatch,
     NotAPackage,  // the file is not a readable, safe ZIP
     ToolFailed,   // Unfurl missing, refused elevation, or died at once
@@ -54,8 +59,7 @@ struct InstallDeps {
         startUnfurl = [](const UnfurlCommand& c, const std::filesystem::path& t) {
             return StartUnfurl(c, t);
         };
-    std::function<bool(const std::string& version)> writeVersion;  // default: the registry
-    pid_t pid = 0;                                                 // default: this process
+    pid_t pid = 0;  // default: this process
 };
 
 InstallOutcome RunInstallation(UpdaterWindowLink& link, const VersionOffer& offer,

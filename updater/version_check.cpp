@@ -32,7 +32,8 @@ CheckResult InterpretCheckReply(const std::optional<std::string>& body) {
         return result;
     }
     result.outcome = CheckOutcome::Offer;
-    result.offer = {Member(*reply, "url"), Member(*reply, "md5"), Member(*reply, "version")};
+    result.offer = {Member(*reply, "url"), Member(*reply, "md5"), Member(*reply, "version"),
+                    Member(*reply, "signature")};
     return result;
 }
 

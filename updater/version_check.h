@@ -14,6 +14,7 @@ struct VersionOffer {
     std::string url;
     std::string md5;
     std::string version;
+    std::string signature;  // Base64 of the package's Ed25519 signature
 };
 
 enum class CheckOutcome {

@@ -3,19 +3,23 @@
 // notice is opened (message 1281, as the avatar menu sends it), okBtn starts
 // LumobaUpdate and LumobaBox exits; the updater downloads the package, Unfurl
 // replaces the files and LumobaBox starts again from the folder with the
-// registry's "Version" = B. With a package that does not match its announced
-// digest the update stops with "Md5值错误，退出更新" and version A starts again.
+// registry's "Version" = B. The service signs the package with a publisher key
+// made at test time, which the programs trust through their test hook. A package
+// altered after signing, and one a service offers without a signature, stop the
+// update with their message and version A starts again, untouched.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 
+#include "platform/file_signature.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "platform/registry.h"
@@ -84,8 +88,18 @@ class UpdateTest : public ::testing::Test {
                   "upfunctions": [{"content": "帐号夹支持云端同步"}, {"content": "新增加速齿轮"},
                                   {"content": "设置页面支持自定义快捷键"}],
                   "package": ")" << package_.string() << R"("})";
-        service_ = std::make_unique<Service>(
-            home_, std::vector<std::string>{"--upgrade", (home_.path() / "upgrade.json").string()});
+        // The publisher's key pair, made now; the programs started below trust it.
+        const Platform::SigningKey publisher = Platform::SigningKey::Generate();
+        std::ofstream(home_.path() / "publisher.pem") << publisher.PrivatePem();
+        ::setenv("LUMOBA_TEST_UPDATE_KEY",
+                 Platform::EncodeBase64Text(publisher.PublicKey()).c_str(), 1);
+    }
+
+    void StartService(bool signing) {
+        std::vector<std::string> args{"--upgrade", (home_.path() / "upgrade.json").string()};
+        if (signing)
+            args.insert(args.end(), {"--sign-key", (home_.path() / "publisher.pem").string()});
+        service_ = std::make_unique<Service>(home_, args);
     }
 
     void TearDown() override {
@@ -130,6 +144,7 @@ class UpdateTest : public ::testing::Test {
 };
 
 TEST_F(UpdateTest, OkInstallsVersionBAndStartsItFromTheFolder) {
+    StartService(true);
     auto box = StartAndOpenNotice();
     Screenshot("update_notice.png");
     // The programs print their first drawn frame on the monotonic clock.
@@ -164,24 +179,46 @@ TEST_F(UpdateTest, OkInstallsVersionBAndStartsItFromTheFolder) {
               fs::perms::owner_exec);
 }
 
-TEST_F(UpdateTest, APackageWithAnotherDigestLeavesVersionAAndStartsItAgain) {
-    // The service announced the digest of B's package; the file it serves changes.
-    std::ofstream(package_, std::ios::binary | std::ios::app) << "tampered";
-    auto box = StartAndOpenNotice();
-    const pid_t first = box->pid();
-    Click(kOkX, kOkY);
-    EXPECT_TRUE(box->Wait(30s).has_value()) << "LumobaBox did not exit";
-    ASSERT_TRUE(WaitForText(box->log(), "LumobaUpdate: Md5值错误，退出更新", 60s))
-        << ReadFileText(box->log());
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto mains = MainProcesses(app_);
-            return !mains.empty() && mains.front() != first;
-        },
-        60s))
-        << ReadFileText(box->log());
-    EXPECT_FALSE(fs::exists(app_ / "version.txt"));
-    EXPECT_EQ(InstalledVersion(), kVersionA);
+TEST_F(UpdateTest, RefusedPackagesLeaveVersionAAndStartItAgain) {
+    struct Case {
+        const char* why;
+        bool signing;
+        bool alterAfterStart;
+        const char* status;
+    };
+    const Case cases[] = {
+        // The service signed B's package at its start; the file it serves changes.
+        {"altered after signing", true, true, "LumobaUpdate: 更新包签名无效，退出更新"},
+        // A service that offers no signature.
+        {"not signed", false, false, "LumobaUpdate: 更新包没有签名，退出更新"},
+    };
+    const std::string packageBytes = ReadFileText(package_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::ofstream(package_, std::ios::binary | std::ios::trunc) << packageBytes;
+        service_.reset();
+        fs::remove(home_.path() / "service.log");
+        fs::remove(home_.path() / "box.log");
+        StartService(c.signing);
+        if (c.alterAfterStart) std::ofstream(package_, std::ios::binary | std::ios::app) << "x";
+        const std::string before = ReadFileText(app_ / "LumobaBox");
+        auto box = StartAndOpenNotice();
+        const pid_t first = box->pid();
+        Click(kOkX, kOkY);
+        EXPECT_TRUE(box->Wait(30s).has_value()) << "LumobaBox did not exit";
+        ASSERT_TRUE(WaitForText(box->log(), c.status, 60s)) << ReadFileText(box->log());
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const auto mains = MainProcesses(app_);
+                return !mains.empty() && mains.front() != first;
+            },
+            60s))
+            << ReadFileText(box->log());
+        EXPECT_FALSE(fs::exists(app_ / "version.txt"));
+        EXPECT_EQ(ReadFileText(app_ / "LumobaBox"), before);
+        EXPECT_EQ(InstalledVersion(), kVersionA);
+        TearDown();
+    }
 }
 
 }  // namespace

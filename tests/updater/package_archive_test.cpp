@@ -141,7 +141,9 @@ TEST(PackageArchive, CutConflictingAndOversizedArchivesAreRefusedBeforeAnythingI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const fs::path zip = c.args.empty() ? dir / "cut.zip" : dir / "p.zip";
-        if (!c.args.empty()) ASSERT_TRUE(MakeZip(zip, c.args));
+        if (!c.args.empty()) {
+            ASSERT_TRUE(MakeZip(zip, c.args));
+        }
         std::string checkError, unpackError;
         EXPECT_FALSE(ReadPackageArchive(zip, target, checkError));
         EXPECT_FALSE(UnpackPackage(zip, target, unpackError));

@@ -1,5 +1,6 @@
 // The check and installation threads against a recording window link: every
-// outcome's status text, closing, the tool start, the version record and the flag.
+// outcome's status text, closing, the tool start, the version record and the flag;
+// the package's signature is checked first and kept beside it for Unfurl.
 #include "updater/update_flow.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,9 @@
 
 #include "platform/file_digest.h"
 #include "tests/updater/updater_test_support.h"
+#include "updater/package_signature.h"
+#include "updater/pending_version.h"
+#include "updater/publisher_key.h"
 #include "updater/update_texts.h"
 
 namespace Lumoba::Updater {
@@ -50,10 +54,12 @@ class RecordingLink : public UpdaterWindowLink {
 class UpdateFlow : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!TestHooksBuilt()) GTEST_SKIP() << "built without test hooks: no test key";
         ResetInstallationStartedForTest();
         Testing::WriteBytes(dir_ / "src" / "LumobaBox", "new program");
         ASSERT_TRUE(Testing::MakeZip(dir_ / "package.zip", {"--dir", (dir_ / "src").string()}));
         package_ = Testing::ReadBytes(dir_ / "package.zip");
+        signature_ = publisher_.Sign(dir_ / "package.zip");
         fs::create_directories(dir_ / "app");
         folder_ = (dir_ / "app").string() + "/";
     }
@@ -65,75 +71,102 @@ class UpdateFlow : public ::testing::Test {
             toolTarget_ = target;
             return UnfurlStart{toolStarts, false, toolStarts ? 0 : 126};
         };
-        deps.writeVersion = [this](const std::string& v) {
-            written_ = v;
-            return true;
-        };
         return deps;
     }
 
     Testing::ScratchFolder dir_;
+    Testing::TestPublisher publisher_;
     std::string package_;
+    std::string signature_;
     std::string folder_;
     std::string toolCommand_;
     fs::path toolTarget_;
-    std::optional<std::string> written_;
 };
 
 TEST_F(UpdateFlow, EveryOutcomeClosesTheWindowAndOnlySuccessRecordsTheVersion) {
     const std::string md5 = Md5Hex(package_);
+    Testing::WriteBytes(dir_ / "text.zip", "not a zip");
+    const std::string textSignature = publisher_.Sign(dir_ / "text.zip");
+    // The same package signed with a key the programs do not trust, and the package
+    // altered after signing.
+    const std::string otherKeySignature =
+        Testing::TestPublisher(Testing::TestPublisher::kUntrusted).Sign(dir_ / "package.zip");
+    std::string altered = package_;
+    altered[altered.size() / 2] ^= 1;
     std::string upper = md5;
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     Testing::FixedReplyServer server({
         {"/p.zip", Reply{200, package_}},
         {"/cut.zip", Reply{200, package_.substr(0, package_.size() / 2), package_.size()}},
         {"/text.zip", Reply{200, "not a zip"}},
+        {"/altered.zip", Reply{200, altered}},
     });
     struct Case {
         const char* why;
         std::string url;
         std::string md5;
+        std::string signature;
         bool toolStarts;
         InstallOutcome outcome;
         const char* status;
     };
+    const std::string& sig = signature_;
     const Case cases[] = {
-        {"success", server.Url("/p.zip"), md5, true, InstallOutcome::Started, kStatusStarted},
-        {"wrong digest", server.Url("/p.zip"), Md5Hex("other"), true,
+        {"success", server.Url("/p.zip"), md5, sig, true, InstallOutcome::Started, kStatusStarted},
+        {"not signed", server.Url("/p.zip"), md5, "", true, InstallOutcome::NotSigned,
+         kStatusNotSigned},
+        {"signed with another key", server.Url("/p.zip"), md5, otherKeySignature, true,
+         InstallOutcome::SignatureWrong, kStatusSignatureWrong},
+        {"altered after signing", server.Url("/altered.zip"), Md5Hex(altered), sig, true,
+         InstallOutcome::SignatureWrong, kStatusSignatureWrong},
+        {"a signature that is no Base64", server.Url("/p.zip"), md5, "not a signature!", true,
+         InstallOutcome::SignatureWrong, kStatusSignatureWrong},
+        {"wrong digest", server.Url("/p.zip"), Md5Hex("other"), sig, true,
          InstallOutcome::DigestMismatch, kStatusDigestWrong},
-        {"upper-case digest", server.Url("/p.zip"), upper, true, InstallOutcome::DigestMismatch,
+        {"upper-case digest", server.Url("/p.zip"), upper, sig, true,
+         InstallOutcome::DigestMismatch, kStatusDigestWrong},
+        {"no digest", server.Url("/p.zip"), "", sig, true, InstallOutcome::DigestMismatch,
          kStatusDigestWrong},
-        {"no digest", server.Url("/p.zip"), "", true, InstallOutcome::DigestMismatch,
-         kStatusDigestWrong},
-        {"not found", server.Url("/none.zip"), md5, true, InstallOutcome::DownloadFailed,
+        {"not found", server.Url("/none.zip"), md5, sig, true, InstallOutcome::DownloadFailed,
          kStatusDownloading},
-        {"truncated", server.Url("/cut.zip"), md5, true, InstallOutcome::DownloadFailed,
+        {"truncated", server.Url("/cut.zip"), md5, sig, true, InstallOutcome::DownloadFailed,
          kStatusDownloading},
-        {"service down", "http://127.0.0.1:1/p.zip", md5, true, InstallOutcome::DownloadFailed,
+        {"service down", "http://127.0.0.1:1/p.zip", md5, sig, true, InstallOutcome::DownloadFailed,
          kStatusDownloading},
-        {"not a zip", server.Url("/text.zip"), Md5Hex("not a zip"), true,
+        {"not a zip", server.Url("/text.zip"), Md5Hex("not a zip"), textSignature, true,
          InstallOutcome::NotAPackage, kStatusDownloading},
-        {"elevation refused", server.Url("/p.zip"), md5, false, InstallOutcome::ToolFailed,
+        {"elevation refused", server.Url("/p.zip"), md5, sig, false, InstallOutcome::ToolFailed,
          kStatusDownloading},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         ResetInstallationStartedForTest();
-        written_.reset();
+        fs::remove(dir_ / "app" / "test.zip.version");
         toolCommand_.clear();
         RecordingLink link(folder_);
-        const auto outcome = RunInstallation(link, {c.url, c.md5, "2.0.0"}, Deps(c.toolStarts));
+        fs::remove(dir_ / "app" / "test.zip.sig");
+        const auto outcome =
+            RunInstallation(link, {c.url, c.md5, "2.0.0", c.signature}, Deps(c.toolStarts));
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(link.LastStatus(), c.status);
         EXPECT_EQ(link.closes, 1);
         const bool started = c.outcome == InstallOutcome::Started;
         EXPECT_EQ(InstallationStarted(), started);
-        EXPECT_EQ(written_, started ? std::optional<std::string>("2.0.0") : std::nullopt);
+        // The version Unfurl records after the switch lies beside the package.
+        const auto pending = ReadPendingVersion(dir_ / "app" / "test.zip");
+        EXPECT_EQ(pending.has_value(), started || c.outcome == InstallOutcome::ToolFailed ||
+                                           c.outcome == InstallOutcome::NotAPackage);
+        if (pending) {
+            EXPECT_EQ(pending->next, "2.0.0");
+        }
         const bool toolTried = started || c.outcome == InstallOutcome::ToolFailed;
         EXPECT_EQ(!toolCommand_.empty(), toolTried);
         if (toolTried) {
             EXPECT_EQ(toolCommand_, BuildUnfurlCommand(folder_, 4321).parameters);
             EXPECT_EQ(toolTarget_, dir_ / "app");
+            // Unfurl finds the signature beside the package and it holds there.
+            EXPECT_EQ(CheckKeptSignature(dir_ / "app" / "test.zip"),
+                      Platform::SignatureCheck::Valid);
         }
     }
 }
@@ -141,7 +174,7 @@ TEST_F(UpdateFlow, EveryOutcomeClosesTheWindowAndOnlySuccessRecordsTheVersion) {
 TEST_F(UpdateFlow, ProgressFollowsTheDownload) {
     Testing::FixedReplyServer server({{"/p.zip", Reply{200, package_}}});
     RecordingLink link(folder_);
-    RunInstallation(link, {server.Url("/p.zip"), Md5Hex(package_), "2"}, Deps(true));
+    RunInstallation(link, {server.Url("/p.zip"), Md5Hex(package_), "2", signature_}, Deps(true));
     ASSERT_FALSE(link.progress.empty());
     EXPECT_EQ(link.progress.back().first, package_.size());
     EXPECT_EQ(link.progress.back().second, package_.size());
@@ -152,10 +185,11 @@ TEST_F(UpdateFlow, AGoneWindowStartsNothing) {
     Testing::FixedReplyServer server({{"/p.zip", Reply{200, package_}}});
     RecordingLink link(folder_);
     link.gone = true;
-    EXPECT_EQ(RunInstallation(link, {server.Url("/p.zip"), Md5Hex(package_), "2"}, Deps(true)),
+    EXPECT_EQ(RunInstallation(link, {server.Url("/p.zip"), Md5Hex(package_), "2", signature_},
+                              Deps(true)),
               InstallOutcome::WindowGone);
     EXPECT_TRUE(toolCommand_.empty());
-    EXPECT_FALSE(written_);
+    EXPECT_FALSE(ReadPendingVersion(dir_ / "app" / "test.zip"));
     EXPECT_FALSE(fs::exists(dir_ / "app" / "test.zip"));
 }
 

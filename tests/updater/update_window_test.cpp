@@ -16,6 +16,7 @@
 #include "ui/control.h"
 #include "ui/progress.h"
 #include "updater/c_update_version_dlg.h"
+#include "updater/publisher_key.h"
 #include "updater/update_texts.h"
 
 namespace Lumoba::Updater {
@@ -73,7 +74,7 @@ TEST_F(UpdateWindowTest, CancelBeforeTheReplyRestartsAtOnceAndTheLateReplyTouche
     auto answered = answer.get_future().share();
     dlg->StartCheck([&, answered] {
         answered.wait();
-        return CheckResult{CheckOutcome::Offer, {server.Url("/p.zip"), "x", "9"}};
+        return CheckResult{CheckOutcome::Offer, {server.Url("/p.zip"), "x", "9", ""}};
     });
     Testing::Click(*dlg, "btnCancel");
     EXPECT_TRUE(Testing::RunUntil([&] { return restarts_ == 1; }, 5000));
@@ -86,18 +87,20 @@ TEST_F(UpdateWindowTest, CancelBeforeTheReplyRestartsAtOnceAndTheLateReplyTouche
 }
 
 TEST_F(UpdateWindowTest, AStartedInstallationDoesNotRestartTheOldProgram) {
+    if (!TestHooksBuilt()) GTEST_SKIP() << "built without test hooks: no test key";
     auto dlg = Open();
     InstallDeps deps;
     deps.startUnfurl = [](const UnfurlCommand&, const fs::path&) { return UnfurlStart{true}; };
-    deps.writeVersion = [](const std::string&) { return true; };
     dlg->SetInstallDeps(deps);
     const std::string zip = (dir_ / "pkg.zip").string();
     Testing::WriteBytes(dir_ / "src" / "LumobaBox", "new");
     ASSERT_TRUE(Testing::MakeZip(zip, {"--dir", (dir_ / "src").string()}));
     Testing::FixedReplyServer server({{"/p.zip", {200, Testing::ReadBytes(zip)}}});
     const std::string md5 = Platform::Md5Hex(Testing::ReadBytes(zip));
+    const Testing::TestPublisher publisher;
+    const std::string signature = publisher.Sign(zip);
     dlg->StartCheck([&] {
-        return CheckResult{CheckOutcome::Offer, {server.Url("/p.zip"), md5, "9"}};
+        return CheckResult{CheckOutcome::Offer, {server.Url("/p.zip"), md5, "9", signature}};
     });
     EXPECT_TRUE(Testing::RunUntil([&] { return CUpdateVersionDlg::Current() == nullptr; }, 10000));
     dlg->JoinThreads();

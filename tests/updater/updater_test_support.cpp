@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "updater/publisher_key.h"
+
 namespace Lumoba::Testing {
 
 ScratchFolder::ScratchFolder() {
@@ -48,6 +50,30 @@ std::string PatternBytes(std::size_t n, unsigned seed) {
     std::string bytes(n, '\0');
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 31 + 7 + seed) & 0xFF);
     return bytes;
+}
+
+TestPublisher::TestPublisher(Trust trust) : key_(Platform::SigningKey::Generate()), trust_(trust) {
+    if (trust_ == kTrusted)
+        ::setenv(Updater::kTestKeyVariable, Platform::EncodeBase64Text(key_.PublicKey()).c_str(),
+                 1);
+}
+
+TestPublisher::~TestPublisher() {
+    if (trust_ == kTrusted) ::unsetenv(Updater::kTestKeyVariable);
+}
+
+std::string TestPublisher::Sign(const std::filesystem::path& file) const {
+    std::string error;
+    return Platform::EncodeBase64Text(key_.SignFile(file, error).value_or(""));
+}
+
+void TestPublisher::SignBeside(const std::filesystem::path& package) const {
+    std::string error;
+    WriteBytes(package.string() + ".sig", key_.SignFile(package, error).value_or(""));
+}
+
+void TestPublisher::WritePrivateKey(const std::filesystem::path& pem) const {
+    WriteBytes(pem, key_.PrivatePem());
 }
 
 bool MakeZip(const std::filesystem::path& out, const std::vector<std::string>& args) {
