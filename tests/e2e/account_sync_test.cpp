@@ -2,7 +2,8 @@
 // that another client of the same user stored on the service appear in the
 // panel after sign-in; a group and an account added in the program reach the
 // service with their ids; deleting a group moves its accounts to "未分组帐号" in
-// the program and on the service.
+// the program and on the service; an account remembered while signed out stays
+// over a restart and reaches the service after sign-in.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -231,6 +232,68 @@ TEST(AccountSyncEndToEnd, TheServiceTreeAppearsAndChangesReachTheService) {
 
     box.Signal(SIGTERM);
     EXPECT_TRUE(box.Wait(20s).has_value());
+}
+
+TEST(AccountSyncEndToEnd, AnAccountRememberedSignedOutReachesTheServiceAfterSignIn) {
+    TempHome home;
+    home.Apply();
+    Service service(home);
+    std::string reply;
+    const std::int64_t user = RegisterServiceUser(service.url(), kUser, kPassword, "同步", &reply);
+    ASSERT_GT(user, 0) << reply;
+    const fs::path accounts = home.path() / "data" / "Lumoba" / "accounts.xml";
+    const std::string site = service.url() + "/games/site/";
+    const std::map<std::string, std::string> env = {{"LUMOBA_SERVICE_URL", service.url()},
+                                                    {"G_MESSAGES_DEBUG", "all"}};
+    {
+        // Signed out, the remember prompt saves an account: it is kept on disk.
+        Process box({LumobaBoxPath().string()}, home.path() / "box1.log", env);
+        ASSERT_TRUE(WaitForText(box.log(), "placed at", 60s)) << ReadFileText(box.log());
+        Platform::HWND frame = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while ((frame = FrameWindow()) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(200ms);
+        ASSERT_NE(frame, 0u);
+        SendChange(frame, Protocol::kAccountOpAddAccount, 0,
+                   R"({"url":")" + site +
+                       R"(","title":"离线号","userName":"offline","password":"po",)"
+                       R"("pageUserId":"account","pagePasswordId":"password"})");
+        EXPECT_EQ(WaitForShape([&] { return LocalShape(accounts); },
+                               "最近添加帐号: | 未分组帐号: 离线号", 20s),
+                  "最近添加帐号: | 未分组帐号: 离线号");
+        box.Signal(SIGTERM);
+        EXPECT_TRUE(box.Wait(60s).has_value());
+    }
+    EXPECT_EQ(ServiceShape(service.url(), user), "最近添加帐号: | 未分组帐号:");
+
+    // The next start signs in: the account reaches the service, and the local
+    // record takes the service's id.
+    Process box({LumobaBoxPath().string()}, home.path() / "box2.log", env);
+    ASSERT_TRUE(WaitForText(box.log(), "placed at", 60s)) << ReadFileText(box.log());
+    ClickAt(kSignInArea);
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 10s));
+    std::this_thread::sleep_for(500ms);
+    ReplaceText(kAccountEdit, kUser);
+    ReplaceText(kPasswordEdit, kPassword);
+    ClickAt(kLoginBtn);
+    ASSERT_TRUE(WaitForText(box.log(), std::string("main frame: signed in as ") + kUser, 30s))
+        << ReadFileText(box.log());
+    const std::string expected = "最近添加帐号: | 未分组帐号: 离线号";
+    EXPECT_EQ(WaitForShape([&] { return ServiceShape(service.url(), user); }, expected, 30s),
+              expected);
+    const auto saved = [&] {
+        return LocalRecord(accounts, "离线号")["accountChildId"].isIntegral() ? std::string("id")
+                                                                              : std::string("none");
+    };
+    EXPECT_EQ(WaitForShape(saved, "id", 20s), "id");
+    EXPECT_EQ(LocalShape(accounts), expected);
+    EXPECT_EQ(ReadFileText(accounts).find("local"), std::string::npos);
+    ClickAt(kAccountBox);
+    std::this_thread::sleep_for(1s);
+    Screenshot("account_panel_after_offline_sign_in.png");
+
+    box.Signal(SIGTERM);
+    EXPECT_TRUE(box.Wait(60s).has_value());
 }
 
 }  // namespace
