@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
     window.Create(nullptr, "bench");
     window.LayoutNow();
     UI::Control* label = window.FindControl("text");
+    // The process loads its fonts at its first paint; that is not a reply's cost.
+    label->SetText("warm-up");
+    Paint(label);
 
     std::string tags;
     for (int i = 0; i < 300000; ++i) tags += "<c #FF0000>";
