@@ -8,6 +8,7 @@
 #include "tests/dialogs/dialog_driving.h"
 #include "tests/support/main_loop_wait.h"
 #include "ui/control.h"
+#include "ui/shown_text.h"
 
 using namespace Lumoba;
 using Dialog::CPopUpdate;
@@ -63,6 +64,26 @@ TEST(PopUpdateTexts, HeadAndBottomTextsCarryTheRelease) {
     EXPECT_EQ(CPopUpdate::BottomText(r),
               "<c #333333><f 0>版本说明：</f></c><n><c #666666><f 2>更稳定</f></c><n>"
               "<c #333333><f 0>新功能：</f></c><n><c #666666><f 2>1.a;<n>2.b;<n></f></c>");
+}
+
+// A reply with a description of 2 MB and 10,000 features: the notice keeps what
+// fits in one label text, with its markup whole.
+TEST(PopUpdateTexts, AHugeReplyIsCutToWhatTheNoticeShows) {
+    Json::Value reply;
+    reply["version"] = std::string(1000, 'v');
+    reply["description"] = std::string(2u << 20, 'd');
+    for (int i = 0; i < 10000; ++i)
+        reply["upfunctions"][i]["content"] = std::string(1000, 'f') + std::to_string(i);
+    CPopUpdate notice;
+    notice.StoreReply(reply);
+    const CPopUpdate::Release release = notice.StoredRelease();
+    EXPECT_LE(release.version.size(), 64u);
+    EXPECT_LE(release.description.size(), 2048u);
+    EXPECT_EQ(release.features.size(), 30u);
+    for (const std::string& feature : release.features) EXPECT_LE(feature.size(), 160u);
+    const std::string bottom = CPopUpdate::BottomText(release);
+    EXPECT_LE(bottom.size(), UI::kMaxShownTextBytes);
+    EXPECT_TRUE(bottom.ends_with("</f></c>"));
 }
 
 TEST_F(PopUpdateTest, ShowsTheStoredReplyAndStartsTheUpdaterFromOk) {
