@@ -973,7 +973,9 @@ TEST_F(TabManagerTest, TabsStopAtTheLimitWithOneNotice) {
     while (tabs_->TabCount() < Core_MainFrame::kMaxTabs)
         ASSERT_TRUE(tabs_->AddLeftTab("http://a.example/", false));
     const std::size_t started = starts_.size();
-    ASSERT_EQ(VisibleWindows("DeleteAccount"), 0);
+    // Notices an earlier test left open are closed first.
+    for (auto* w : ShownWindows("DeleteAccount")) w->Close(1);
+    ASSERT_TRUE(RunUntil([] { return VisibleWindows("DeleteAccount") == 0; }));
 
     // Every way to a new tab is refused, and the user is told once.
     EXPECT_FALSE(tabs_->AddLeftTab("http://b.example/"));
