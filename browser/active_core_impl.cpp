@@ -19,12 +19,14 @@
 #include "browser/page_gone_html.h"
 #include "browser/page_login.h"
 #include "browser/page_script.h"
+#include "browser/popup_guard.h"
 #include "browser/user_gesture_mark.h"
 #include "browser/view_expose.h"
 #include "browser/wb_down_load_manager.h"
 #include "browser/wb_event_dispatch.h"
 #include "browser/web_input_translator.h"
 #include "browser/web_memory.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/message_table.h"
 #include "platform/protocol.h"
@@ -96,6 +98,9 @@ bool _New_ActiveCoreImpl::Create() {
     g_signal_connect(view_, "scroll-event", G_CALLBACK(scroll_cb), this);
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(motion_cb), this);
     WatchUserGestures(view_);
+    popups_ = std::make_unique<PopupGuard>(view_, [this](const std::string& site, unsigned count) {
+        ReportBlockedPopups(site, count);
+    });
     events_ = std::make_unique<WBEventDispatch>(view_, frameWindow_, tabId_, env_.icons);
     StartPageLogin();
     input_ = std::make_unique<WebInputTranslator>(frameWindow_, tabId_, [this] {
@@ -167,6 +172,7 @@ void _New_ActiveCoreImpl::Destroy() {
     events_.reset();
     input_.reset();
     pageLogin_.reset();
+    popups_.reset();
     accelSync_.reset();
     hiddenLogin_.reset();
     if (env_.downloads) env_.downloads->CancelTab(tabId_);
@@ -312,16 +318,29 @@ void _New_ActiveCoreImpl::OnNewWindowRequested(const std::string& url) {
         static_cast<int>(newTab), url, frameWindow_, tabId_, SearchHome(), false, {});
 }
 
+void _New_ActiveCoreImpl::ReportBlockedPopups(const std::string& site, unsigned count) {
+    Json::Value report(Json::objectValue);
+    report["site"] = site;
+    report["count"] = count;
+    SendCopyData(frameWindow_, P::CD_POPUP_BLOCKED, static_cast<std::uint64_t>(tabId_),
+                 Platform::CompactJson(report));
+}
+
 GtkWidget* _New_ActiveCoreImpl::create_cb(WebKitWebView*, WebKitNavigationAction* action,
                                           gpointer self) {
+    auto* core = static_cast<_New_ActiveCoreImpl*>(self);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
     // The page's own window is never made: the address opens in a tab, which
-    // inherits the user's click that asked for it.
+    // inherits the user's click that asked for it. Only a window the user's
+    // press asked for (or one of a site allowed pop-ups) opens at all.
     UI::GuardCallback("_New_ActiveCoreImpl::create_cb", [&] {
+        if (!core->popups_ || !core->popups_->MayOpen(action)) {
+            g_debug("tab %d: a new window refused (no click of the user's for it)", core->tabId_);
+            return;
+        }
         const InheritedUserGesture inherit(webkit_navigation_action_is_user_gesture(action));
-        static_cast<_New_ActiveCoreImpl*>(self)->OnNewWindowRequested(uri && *uri ? uri
-                                                                                  : "about:blank");
+        core->OnNewWindowRequested(uri && *uri ? uri : "about:blank");
     });
     return nullptr;
 }
@@ -576,6 +595,11 @@ LRESULT _New_ActiveCoreImpl::OnCopyData(WPARAM code, const COPYDATASTRUCT& cds) 
         case P::CD_WEB_HOTKEY_NOTICE:
             ReplyMessage(0);
             if (input_) input_->hotKeys().AddHotKey(text);
+            return 0;
+        case P::CD_WEB_POPUP_SITES:
+            ReplyMessage(0);
+            if (!SetAllowedPopupSites(text))
+                g_debug("tab %d: the pop-up sites are not a JSON array", tabId_);
             return 0;
         case P::CD_WEB_DOWNLOAD_DECISION:
             ReplyMessage(0);

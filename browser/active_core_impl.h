@@ -20,6 +20,7 @@ namespace Lumoba::Web {
 class CTranAccSync;
 class HiddenLoginBrowser;
 class PageLogin;
+class PopupGuard;
 class WBEventDispatch;
 class WebInputTranslator;
 
@@ -69,6 +70,8 @@ class _New_ActiveCoreImpl {
     void OpenServicePage(Platform::WPARAM page);
     void OpenInZoneTab(const std::string& url);
     void OnNewWindowRequested(const std::string& url);
+    // Tells the frame that the page's new windows were refused (copy-data 1125).
+    void ReportBlockedPopups(const std::string& site, unsigned count);
     void ShowPageGone();
     // Home tab: the automatic login with the remembered account of users.xml.
     void StartRememberedLogin();
@@ -110,6 +113,8 @@ class _New_ActiveCoreImpl {
     // The account's credentials when the window opened one.
     std::unique_ptr<App::LoginInfo> account_;
     std::unique_ptr<PageLogin> pageLogin_;
+    // Decides which new windows the page may open (browser/popup_guard.h).
+    std::unique_ptr<PopupGuard> popups_;
     // True while mirrored input is replayed into the view: those events are the
     // partner's, so they are neither mirrored nor taken as this page's commands.
     bool replaying_ = false;

@@ -8,8 +8,10 @@ Platform::GObjectPtr<WebKitSettings> MakeWebViewSettings() {
         "auto-load-images", TRUE, "enable-media", TRUE, "enable-webaudio", TRUE,
         // Local-machine lockdown: pages from files get no wider access.
         "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-        // Pop-ups only from a user's action; they become tabs (see the "create" handling).
-        "javascript-can-open-windows-automatically", FALSE, "enable-webgl", TRUE,
+        // Every new window a page asks for reaches the "create" handling, which opens
+        // only those the user's click asked for (browser/popup_guard.h) and counts
+        // the others, so the user can be told.
+        "javascript-can-open-windows-automatically", TRUE, "enable-webgl", TRUE,
         // Page zoom scales the whole document, not only text.
         "zoom-text-only", FALSE,
         // Back and forward keep pages alive, as the tab's history expects.

@@ -18,6 +18,7 @@
 #include "frame/tab_sender_rule.h"
 #include "frame/tab_sends.h"
 #include "platform/message_bus.h"
+#include "platform/paths.h"
 #include "platform/protocol.h"
 #include "stores/settings_page.h"
 #include "stores/settings_table.h"
@@ -52,11 +53,13 @@ Core_MainFrame::Core_MainFrame(CMainFrame& frame, UI::Control& pageArea, Process
       start_(std::move(start)),
       strips_(frame, table_, StripEvents()),
       pages_(frame, pageArea, table_, strips_, PageEvents()),
-      sync_(SyncMessage(frame), SyncSend()) {
+      sync_(SyncMessage(frame), SyncSend()),
+      popups_(frame, Platform::ProgramDataFolder() / "popup-sites.json", PopupHooks()) {
     g_tabs = this;
 }
 
 Core_MainFrame::~Core_MainFrame() {
+    ForgetLimitNotice();
     messages_.clear();
     if (installed_) SetTabMissedDeadlineHandler(nullptr);
     if (installed_) ClearHooks();
@@ -79,6 +82,7 @@ void Core_MainFrame::ClearHooks() {
     hooks.senderSpeaksForTab = nullptr;
     hooks.setTabsMuted = nullptr;
     hooks.postToTabs = nullptr;
+    hooks.mayOpenPageWindow = nullptr;
 }
 
 Core_MainFrame* Core_MainFrame::Instance() { return g_tabs; }
@@ -113,6 +117,8 @@ void Core_MainFrame::Install() {
     hooks.postToTabs = [this](UINT message) {
         ForEachTabWindow([message](int, HWND web) { Platform::PostMessage(web, message, 0, 0); });
     };
+    hooks.mayOpenPageWindow = [this](int opener) { return MayOpenPageWindow(opener); };
+    popups_.Install();
     frame_.SetShortcutAction(ToolbarShortcut::OpenSmallAccount, [this] { OpenSmallAccount(); });
     frame_.SetShortcutAction(ToolbarShortcut::TabLock, [this] { ToggleTabLock(-1); });
     frame_.SetShortcutAction(ToolbarShortcut::BeginnerGuide, [this] { BeginnerGuide(); });
@@ -163,6 +169,20 @@ PageAreaEvents Core_MainFrame::PageEvents() {
     return e;
 }
 
+// What the pop-up bar asks of the tab manager.
+PopupBarHooks Core_MainFrame::PopupHooks() {
+    PopupBarHooks h;
+    h.currentTab = [this] { return CurrentTab(); };
+    h.sendToTabs = [this](const std::string& sites) {
+        BroadcastToTabs(P::CD_WEB_POPUP_SITES, sites);
+    };
+    h.relayout = [this] {
+        LayoutPages();
+        frame_.RepositionStatusBar();
+    };
+    return h;
+}
+
 // ---- buttons ------------------------------------------------------------------------
 
 bool Core_MainFrame::StartHomeTab(const std::string& url) {
@@ -184,6 +204,7 @@ bool Core_MainFrame::AddRightTab(const std::string& url, bool launch) {
 }
 
 bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch, int sessionSlot) {
+    if (!HasRoomForTab()) return false;
     CMyTab* tab = strips_.AddOrdinaryButton(right);
     const int id = tab->GetTabId();
     tab->SetSessionSlot(sessionSlot);
@@ -201,6 +222,7 @@ bool Core_MainFrame::AddTab(bool right, const std::string& url, bool launch, int
 }
 
 bool Core_MainFrame::AddAccountTab(std::map<std::string, std::string> credentials) {
+    if (!HasRoomForTab()) return false;
     CMyTab* tab = strips_.AddOrdinaryButton(false);
     const int id = tab->GetTabId();
     table_.ExpectRegistration(id, credentials["url"]);
@@ -280,6 +302,7 @@ LRESULT Core_MainFrame::RegisterTab(HWND web, LPARAM lParam) {
     pages_.Attach(id, web);
     g_debug("tab %d registered: web window %#llx", id, static_cast<unsigned long long>(web));
     table_.SendSharedState(web, frame_.IsMuted());
+    SendCopyDataToTab(web, P::CD_WEB_POPUP_SITES, 0, popups_.AllowedSitesJson());
 
     const bool isCurrent = strips_.CurrentOf(button->IsRight()) == id;
     if (!select) {
@@ -326,6 +349,7 @@ void Core_MainFrame::SelectTab(int id) {
     g_debug("tab %d selected", id);
     frame_.CurrentTabChanged();
     RefreshToolbar();
+    popups_.Refresh();
     LayoutPages();
 }
 
@@ -357,6 +381,8 @@ bool Core_MainFrame::CloseButton(CMyTab* tab) {
     table_.Close(id);
     pages_.Erase(id);
     strips_.RemoveButton(*tab);
+    popups_.Forget(id);
+    newWindows_.Forget(id);
     g_debug("tab %d closed", id);
     RefreshToolbar();
     LayoutPages();

@@ -16,6 +16,8 @@
 //   Core_MainFrame tabs(frame, pageAreaControl, starter);
 //   tabs.Install();           // registers the tab messages, sets its hooks
 //   frame.ShowWindow();       // "windowinit" starts the home tab
+#include <gtk/gtk.h>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,8 +28,10 @@
 #include "dialogs/c_pop_tab_menu.h"
 #include "frame/c_my_tab.h"
 #include "frame/message_receiver.h"
+#include "frame/new_window_limit.h"
 #include "frame/page_area.h"
 #include "frame/page_sync.h"
+#include "frame/popup_bar.h"
 #include "frame/tab_entry.h"
 #include "frame/tab_strips.h"
 #include "frame/tab_table.h"
@@ -51,6 +55,12 @@ using Platform::WPARAM;
 
 class Core_MainFrame {
   public:
+    // Most tabs open at once (the buttons of both strips together); a new one
+    // beyond them is refused and the user is told (kTabLimitText).
+    static constexpr std::size_t kMaxTabs = 30;
+    static constexpr const char* kTabLimitText =
+        "已打开 30 个标签页，达到上限。<n>请先关闭一些标签页，再打开新的。";
+
     // Starts a browser process showing `url` for tab `tabId`; true when started.
     using ProcessStarter = std::function<bool(const std::string& url, int tabId, HWND frame)>;
 
@@ -139,8 +149,12 @@ class Core_MainFrame {
     void OnLoading(int id, bool started);
     void OnNavState(int id, LPARAM code);
     // Page command 1005: a button without process after tab `opener`; the new id
-    // or 1 when it could not be made.
+    // or 1 when it could not be made (the tab limit, or more new windows of the
+    // opener's pages than NewWindowLimit lets through).
     LRESULT OnNewTabId(int opener);
+    // A page of tab `opener` asks for a new window: false when the main window
+    // makes no more for that tab now (NewWindowLimit).
+    bool MayOpenPageWindow(int opener);
 
     // ---- navigation ----------------------------------------------------------------
     void OpenAddress(const std::string& address, int target);
@@ -179,7 +193,13 @@ class Core_MainFrame {
     // the frame's mute state).
     void SetTabsMuted(bool muted) { table_.SetTabsMuted(muted); }
 
+    // ---- pop-ups -------------------------------------------------------------------
+    // The bar that tells about the current tab's refused new windows.
+    PopupBar& Popups() { return popups_; }
+
     // ---- queries ---------------------------------------------------------------------
+    // The tab buttons of both strips.
+    std::size_t TabCount() const;
     int CurrentTab() const { return strips_.CurrentTab(); }
     int LeftCurrent() const { return strips_.LeftCurrent(); }
     int RightCurrent() const { return strips_.RightCurrent(); }
@@ -224,6 +244,11 @@ class Core_MainFrame {
     // A new ordinary button; with `launch` its process is started, in the web-data
     // session `sessionSlot` (0 the shared one).
     bool AddTab(bool right, const std::string& url, bool launch, int sessionSlot = 0);
+    // True when one more tab fits under kMaxTabs; otherwise tells the user (one
+    // notice at a time) and returns false.
+    bool HasRoomForTab();
+    void ForgetLimitNotice();
+    PopupBarHooks PopupHooks();
     bool StartTabProcess(const std::string& url, int id, int sessionSlot);
     bool CloseButton(CMyTab* tab);
     void SetCurrentLook(int id, bool active);
@@ -238,6 +263,9 @@ class Core_MainFrame {
     TabStrips strips_;  // after table_, which it looks at
     PageArea pages_;    // after strips_, which says which pages are shown
     PageSync sync_;
+    PopupBar popups_;
+    NewWindowLimit newWindows_;
+    GtkWindow* limitNotice_ = nullptr;  // the tab-limit notice while it is open
     std::string homeUrl_;
     std::function<void(HWND web)> spareRegistered_;
     std::function<void(int id)> windowReplaced_;

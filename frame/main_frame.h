@@ -77,6 +77,9 @@ struct MainFrameHooks {
     // Posts a message without payload to every tab's web window (cache and memory
     // cleaning).
     std::function<void(UINT message)> postToTabs;
+    // A page of tab `opener` asks for a new window: false when the main window
+    // makes no more for that tab now.
+    std::function<bool(int opener)> mayOpenPageWindow;
     // Owner: the sign-in session. The service signed a user in (page command 1045,
     // after the window took the report).
     std::function<void(const LoginReport& login)> signedIn;

@@ -155,7 +155,8 @@ void CMainFrame::RegisterPageCommands() {
         // The same addresses as the bridge's requests to open a page.
         const std::string address = Platform::PayloadText(payload);
         if (IsOpenablePageAddress(address)) {
-            OpenAddress(address, -1);
+            // The internal pages that send this live in the home tab's process.
+            if (!hooks_.mayOpenPageWindow || hooks_.mayOpenPageWindow(0)) OpenAddress(address, -1);
         } else {
             g_message("a page asked for a new tab with an address that may not be opened");
         }

@@ -92,6 +92,11 @@ void Core_MainFrame::InstallPageCommands() {
     });
     add(P::CD_NEW_TAB_ID,
         [this](std::uint64_t id, std::string_view) -> LRESULT { return OnNewTabId(TabIdOf(id)); });
+    add(P::CD_POPUP_BLOCKED, [this](std::uint64_t id, std::string_view payload) -> LRESULT {
+        const int tab = TabIdOf(id);
+        if (IsRegistered(tab)) popups_.OnBlocked(tab, payload);
+        return 0;
+    });
     add(P::CD_ADD_ZONE_TAB, [this](std::uint64_t, std::string_view) {
         return static_cast<LRESULT>(AddZoneTab() ? 1 : 0);
     });
@@ -131,6 +136,7 @@ void Core_MainFrame::OnAddress(int id, std::string_view payload, bool fromNaviga
         AddressBar::RecordTabVisit(id, data->url, tab->GetTitle());
     g_debug("tab %d %s: %s", id, fromNavigation ? "navigation complete" : "address",
             data->url.c_str());
+    popups_.OnAddress(id, data->url);
     if (id == CurrentTab()) RefreshToolbar();
 }
 
@@ -209,12 +215,20 @@ void Core_MainFrame::OnNavState(int id, LPARAM code) {
     if (id == CurrentTab()) RefreshToolbar();
 }
 
+bool Core_MainFrame::MayOpenPageWindow(int opener) {
+    if (newWindows_.Take(opener, g_get_monotonic_time())) return true;
+    g_message("tab %d: a new window refused: its pages asked for more than %d at once", opener,
+              NewWindowLimit::kBurst);
+    return false;
+}
+
 LRESULT Core_MainFrame::OnNewTabId(int opener) {
     CMyTab* tab = FindButton(opener);
     if (!tab || !IsRegistered(opener)) {
         g_debug("new tab for unknown tab %d refused", opener);
         return 1;
     }
+    if (!MayOpenPageWindow(opener)) return 1;
     const int id = strips_.PeekNextOrdinaryId();
     // The page's new window lives in the opener's process, so in its session too.
     if (!AddTab(tab->IsRight(), std::string(), false, tab->GetSessionSlot())) return 1;

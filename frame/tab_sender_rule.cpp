@@ -40,7 +40,8 @@ std::optional<int> TabNamedByPageCommand(Platform::WPARAM code, std::uint64_t dw
                                                P::CD_ICON,
                                                P::CD_LOADING_STARTED,
                                                P::CD_LOADING_FINISHED,
-                                               P::CD_LOGIN_FORM_FOUND};
+                                               P::CD_LOGIN_FORM_FOUND,
+                                               P::CD_POPUP_BLOCKED};
     if (std::find(std::begin(kNamingTab), std::end(kNamingTab), code) != std::end(kNamingTab))
         return AsTabId(dwData);
     // The settings page's requests name the tab that gets the answer, or 0 for none.

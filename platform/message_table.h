@@ -114,6 +114,7 @@ inline constexpr MessageDecl kPageCommands[] = {
     {CD_DOWNLOAD_PROGRESS,  "download progress",   TabProcess,  "JSON {id,received,total}",           FirstZero, 0},
     {CD_DOWNLOAD_DONE,      "download done",       TabProcess,  "JSON {id,ok,name,error}",            FirstZero, 0},
     {CD_OPEN_START_ADDRESS, "start address",       SecondStart, "a lumoba: address",                  Result,    0},
+    {CD_POPUP_BLOCKED,      "pop-ups blocked",     TabProcess,  "JSON {site,count}",                  FirstZero, 0},
 };
 // clang-format on
 }  // namespace MainWindow

@@ -205,6 +205,14 @@ inline constexpr WPARAM CD_WEB_DOWNLOAD_DECISION = 1123;
 // From a second start of LumobaBox: the "lumoba:" address it was given (payload);
 // answered 1 when the running main window opens it.
 inline constexpr WPARAM CD_OPEN_START_ADDRESS = 1124;
+// From a tab's web window: its page asked for new windows that were refused (no
+// click of the user's for them); dwData the tab id, payload {"site","count"}: the
+// page's site ("" for a page without a web address) and how many since the last
+// report.
+inline constexpr WPARAM CD_POPUP_BLOCKED = 1125;
+// To a tab's web window: the JSON array of the sites whose pages may open new
+// windows without a click (sent at registration and whenever the list changes).
+inline constexpr WPARAM CD_WEB_POPUP_SITES = 1126;
 
 // ---- Window messages sent to the sign-in dialogs' windows ----------------------
 

@@ -29,7 +29,9 @@
 #include "app/core_web_thread_mgr.h"
 #include "browser/hung_page_watch.h"
 #include "browser/page_icon_fetcher.h"
+#include "browser/popup_guard.h"
 #include "browser/web_window_host.h"
+#include "platform/json_text.h"
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "tests/support/xdg_folders.h"
@@ -113,6 +115,12 @@ const Resources& Pages() {
          {"text/html",
           "<html><head><title>Opener</title></head><body><script>"
           "setTimeout(() => window.open('/noicon', '_blank'), 50);</script></body></html>"}},
+        {"/popups",
+         {"text/html",
+          "<html><head><title>Popups</title></head><body><script>"
+          "let opened = 0;"
+          "for (let i = 0; i < 200; ++i) if (window.open('/noicon?' + i, '_blank')) ++opened;"
+          "document.title = 'opened:' + opened;</script></body></html>"}},
         {"/script",
          {"text/html; charset=utf-8",
           "<html><head><title>Script</title><script>"
@@ -273,6 +281,7 @@ class WebWindowTest : public ::testing::Test {
         env.settings = settings_;
         env.icons = icons_.get();
         host_ = std::make_unique<WebWindowHost>(env);
+        ASSERT_TRUE(SetAllowedPopupSites("[]"));
         App::Core_WebThreadMgr::GetInstance()->frameWindow = frame_.hwnd();
     }
     void TearDown() override {
@@ -286,6 +295,9 @@ class WebWindowTest : public ::testing::Test {
     static std::string Url(const std::string& path) {
         return "http://127.0.0.1:" + std::to_string(server_->port()) + path;
     }
+    static std::string Site() { return Url(""); }
+    // The pages of the test server may open windows without a click.
+    static void AllowTestSitePopups() { ASSERT_TRUE(SetAllowedPopupSites("[\"" + Site() + "\"]")); }
     _New_ActiveCoreImpl* Open(int tabId, const std::string& path) {
         if (!App::Core_WebThreadMgr::GetInstance()->CreateWebThread(tabId, Url(path), 0, -1, "",
                                                                     false, {}))
@@ -408,6 +420,7 @@ TEST_F(WebWindowTest, IconThatDoesNotDecodeIsNoIcon) {
 }
 
 TEST_F(WebWindowTest, NewWindowOfAnOrdinaryTabBecomesATabInThisProcess) {
+    AllowTestSitePopups();
     ASSERT_NE(Open(7, "/opener"), nullptr);
     ASSERT_TRUE(SpinUntil([&] { return frame_.Messages(P::WM_LUMOBA_REGISTER_TAB).size() == 2; }));
     auto asks = frame_.Copies(P::CD_NEW_TAB_ID, 7);
@@ -427,6 +440,7 @@ TEST_F(WebWindowTest, NewWindowOfAnOrdinaryTabBecomesATabInThisProcess) {
 }
 
 TEST_F(WebWindowTest, NewWindowOfAnInternalTabGoesToTheFrame) {
+    AllowTestSitePopups();
     ASSERT_NE(Open(3, "/opener"), nullptr);
     ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_OPEN_IN_NEW_TAB, 0).empty(); }));
     EXPECT_EQ(frame_.Copies(P::CD_OPEN_IN_NEW_TAB, 0)[0].payload, Url("/noicon"));
@@ -436,11 +450,86 @@ TEST_F(WebWindowTest, NewWindowOfAnInternalTabGoesToTheFrame) {
 }
 
 TEST_F(WebWindowTest, NewTabRefusedByTheFrameOpensNothing) {
+    AllowTestSitePopups();
     frame_.nextTabId = 1;  // the frame could not add a button
     ASSERT_NE(Open(7, "/opener"), nullptr);
     ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_NEW_TAB_ID, 7).empty(); }));
     SpinUntil([] { return false; }, 300);
     EXPECT_EQ(frame_.Messages(P::WM_LUMOBA_REGISTER_TAB).size(), 1u);
+}
+
+TEST_F(WebWindowTest, NewWindowsWithoutAClickAreRefusedAndReportedInFewMessages) {
+    ASSERT_NE(Open(7, "/popups"), nullptr);
+    ASSERT_TRUE(WaitTitle(7, "opened:0")) << frame_.Dump();
+    // Every refused window is counted, for the page's site, in a report or two.
+    unsigned total = 0;
+    std::vector<Message> reports;
+    ASSERT_TRUE(SpinUntil([&] {
+        reports = frame_.Copies(P::CD_POPUP_BLOCKED, 7);
+        total = 0;
+        for (const auto& m : reports)
+            if (auto json = Platform::ParseJson(m.payload)) total += (*json)["count"].asUInt();
+        return total == 200;
+    })) << total;
+    EXPECT_LE(reports.size(), 3u);
+    for (const auto& m : reports) {
+        const auto json = Platform::ParseJson(m.payload);
+        ASSERT_TRUE(json && json->isObject()) << m.payload;
+        EXPECT_EQ((*json)["site"].asString(), Site());
+    }
+    EXPECT_TRUE(frame_.Copies(P::CD_NEW_TAB_ID, 7).empty());
+    EXPECT_EQ(frame_.Messages(P::WM_LUMOBA_REGISTER_TAB).size(), 1u);
+
+    // Once the frame allows the site (copy-data 1126), the page opens its windows.
+    SendText(host_->Find(7)->window(), P::CD_WEB_POPUP_SITES, "[\"" + Site() + "\"]");
+    SendText(host_->Find(7)->window(), P::CD_WEB_NAVIGATE, Url("/opener"));
+    ASSERT_TRUE(SpinUntil([&] { return !frame_.Copies(P::CD_NEW_TAB_ID, 7).empty(); }));
+    // A list that is not a JSON array leaves the one before.
+    SendText(host_->Find(7)->window(), P::CD_WEB_POPUP_SITES, "{\"not\": \"a list\"}");
+    EXPECT_TRUE(IsPopupSiteAllowed(Site()));
+}
+
+TEST_F(WebWindowTest, OnePressOfTheUserOpensOneWindow) {
+    auto* core = Open(7, "/noicon");
+    ASSERT_NE(core, nullptr);
+    std::vector<std::pair<std::string, unsigned>> reports;
+    PopupGuard guard(core->view(), [&](const std::string& site, unsigned count) {
+        reports.emplace_back(site, count);
+    });
+    const std::string page = Url("/noicon");
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        bool engineGesture;
+        std::string opener;
+        bool opens;
+    };
+    auto press = [&] { PressKey(core->view(), GDK_KEY_a, GdkModifierType(0)); };
+    const Step steps[] = {
+        {"no press yet", nullptr, true, page, false},
+        {"a key press", press, true, page, true},
+        {"the same press again", nullptr, true, page, false},
+        {"a press, but the engine saw no gesture", press, false, page, false},
+        {"that press is still unused", nullptr, true, page, true},
+        {"a page without a web address", press, true, "about:blank", true},
+        {"allowed site without a press", [] { SetAllowedPopupSites("[\"http://ok.example\"]"); },
+         false, "http://ok.example/game", true},
+        {"another site is not", nullptr, false, page, false},
+    };
+    int refused = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.before) s.before();
+        EXPECT_EQ(guard.MayOpen(s.engineGesture, s.opener), s.opens);
+        refused += s.opens ? 0 : 1;
+    }
+    // The refusals reach the report from the main loop, the first at once.
+    ASSERT_TRUE(SpinUntil([&] {
+        unsigned sum = 0;
+        for (const auto& r : reports) sum += r.second;
+        return sum == static_cast<unsigned>(refused);
+    }));
+    EXPECT_EQ(reports.front().first, Site());
 }
 
 TEST_F(WebWindowTest, ScriptCallsCarryTextAsValues) {

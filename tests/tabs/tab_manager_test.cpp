@@ -2,8 +2,8 @@
 // register with message 1225 as a tab process's window does: ids, registration,
 // selection and placement, closing rules, locks, reports, navigation, dragging,
 // split screen and a page whose process went away.
-#include <gtest/gtest.h>
 #include <glib-unix.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,13 +31,13 @@
 #include "platform/message_bus.h"
 #include "platform/protocol.h"
 #include "stores/settings_table.h"
+#include "tests/support/main_loop_wait.h"
 #include "tests/tabs/fake_web_window.h"
+#include "tests/tabs/tabs_test_home.h"
 #include "ui/button.h"
 #include "ui/container.h"
 #include "ui/edit.h"
 #include "ui/horizontal_layout.h"
-#include "tests/tabs/tabs_test_home.h"
-#include "tests/support/main_loop_wait.h"
 
 using namespace Lumoba;
 using Frame::CMyTab;
@@ -147,8 +147,7 @@ const bool g_tabHelper = [] {
             } else if (verb == "forge") {
                 int other = std::atoi(rest.c_str());
                 const std::string text = rest.substr(std::min(rest.size(), rest.find(' ') + 1));
-                Platform::SendCopyData(frame, P::CD_TITLE, static_cast<std::uint64_t>(other),
-                                       text);
+                Platform::SendCopyData(frame, P::CD_TITLE, static_cast<std::uint64_t>(other), text);
             } else if (verb == "nav") {
                 Platform::SendMessage(frame, P::WM_LUMOBA_NAV_STATE,
                                       static_cast<Platform::WPARAM>(std::atoi(rest.c_str())),
@@ -818,13 +817,193 @@ TEST_F(TabManagerTest, NewWindowRequestsOfPages) {
     ASSERT_EQ(starts_.size(), 3u);
     EXPECT_EQ(starts_.back().second, "http://new.example/");
     // Addresses a page may not open start nothing.
-    for (const char* refused : {"file:///etc/passwd", "FILE:///etc/passwd", "javascript:alert(1)",
-                                "data:text/html,x", "", "http://x/\n", "http://x/\x01y",
-                                "view-source:http://x/"}) {
+    for (const char* refused :
+         {"file:///etc/passwd", "FILE:///etc/passwd", "javascript:alert(1)", "data:text/html,x", "",
+          "http://x/\n", "http://x/\x01y", "view-source:http://x/"}) {
         SCOPED_TRACE(refused);
         Page(P::CD_OPEN_IN_NEW_TAB, 0, refused);
         EXPECT_EQ(starts_.size(), 3u);
     }
+}
+
+// ---- pop-ups and the tab limit ---------------------------------------------------------
+
+namespace {
+
+fs::path PopupSitesFile() {
+    return fs::path(TabsTest::TestHome()) / "data/Lumoba/popup-sites.json";
+}
+
+// The last list of allowed sites a tab's window was sent.
+std::string SitesSentTo(const Testing::FakeWebWindow& w) {
+    const auto sent = w.Of(Platform::WM_COPYDATA, P::CD_WEB_POPUP_SITES);
+    return sent.empty() ? std::string("(none)") : sent.back().payload;
+}
+
+// The visible windows of a skinned class.
+std::vector<UI::WindowImplBase*> ShownWindows(const std::string& className) {
+    std::vector<UI::WindowImplBase*> shown;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        auto* w = UI::WindowImplBase::FromGtkWindow(GTK_WINDOW(l->data));
+        if (w && w->GetWindowClassName() == className && w->IsWindowVisible()) shown.push_back(w);
+    }
+    g_list_free(all);
+    return shown;
+}
+int VisibleWindows(const std::string& className) {
+    return static_cast<int>(ShownWindows(className).size());
+}
+
+}  // namespace
+
+TEST_F(TabManagerTest, RefusedPopupsShowTheBarWithTheirTabAndAllowingRemembersTheSite) {
+    fs::remove(PopupSitesFile());
+    Open();
+    const int a = OpenTab("http://games.example/play");
+    UI::Control& bar = frame_->RequireControl("popupBlockedLayout");
+    EXPECT_FALSE(bar.IsOwnVisible());
+    EXPECT_EQ(SitesSentTo(Window(a)), "[]");
+
+    // Reports that are not {site, count} of a registered tab change nothing.
+    std::vector<std::string> bad = {"", "not json", "[1]"};
+    for (const char* json :
+         {R"({"site":"http://games.example"})", R"({"site":"javascript:void 0","count":1})",
+          R"({"site":"http://games.example/play","count":1})",
+          R"({"site":"http://games.example","count":0})",
+          R"({"site":"http://games.example","count":-3})", R"({"site":7,"count":1})"})
+        bad.push_back(json);
+    bad.push_back(std::string(5000, ' ') + R"({"site":"","count":1})");
+    for (const std::string& payload : bad) {
+        SCOPED_TRACE(payload.substr(0, 60));
+        Page(P::CD_POPUP_BLOCKED, a, payload);
+        EXPECT_FALSE(bar.IsOwnVisible());
+    }
+    Page(P::CD_POPUP_BLOCKED, 999, R"({"site":"http://games.example","count":3})");
+    EXPECT_FALSE(bar.IsOwnVisible());
+
+    Page(P::CD_POPUP_BLOCKED, a, R"({"site":"http://games.example","count":39})");
+    Page(P::CD_POPUP_BLOCKED, a, R"({"site":"http://games.example","count":1})");
+    ASSERT_TRUE(bar.IsOwnVisible());
+    EXPECT_EQ(tabs_->Popups().Text(), "已阻止此网页打开 40 个弹出窗口（http://games.example）");
+    EXPECT_TRUE(frame_->RequireControl("popupAllowBtn").IsOwnVisible());
+    // Shown only while its tab is the current one.
+    tabs_->SelectTab(0);
+    EXPECT_FALSE(bar.IsOwnVisible());
+    tabs_->SelectTab(a);
+    EXPECT_TRUE(bar.IsOwnVisible());
+    if (const char* dir = g_getenv("LUMOBA_E2E_SHOTS")) {
+        RunFor(300);
+        std::system(
+            ("import -window root " + std::string(dir) + "/popups_blocked_bar.png").c_str());
+    }
+
+    // "允许": the site is kept in a private file and sent to every tab.
+    frame_->SendNotify(&frame_->RequireControl("popupAllowBtn"), UI::NotifyType::kClick);
+    EXPECT_FALSE(bar.IsOwnVisible());
+    EXPECT_FALSE(tabs_->Popups().EntryOf(a));
+    const std::string list = R"(["http://games.example"])";
+    EXPECT_EQ(SitesSentTo(Window(a)), list);
+    std::ifstream in(PopupSitesFile());
+    std::string stored;
+    std::getline(in, stored);
+    EXPECT_EQ(stored, list);
+    EXPECT_EQ(fs::status(PopupSitesFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // A tab that registers later is told at once; so is every tab of the next start.
+    const int b = OpenTab("http://other.example/");
+    EXPECT_EQ(SitesSentTo(Window(b)), list);
+    tabs_.reset();
+    frame_.reset();
+    windows_.clear();
+    Open();
+    EXPECT_EQ(SitesSentTo(Window(0)), list);
+}
+
+TEST_F(TabManagerTest, APopupEntryGoesWhenDismissedClosedOrItsTabLeavesTheSite) {
+    Open();
+    const int a = OpenTab("http://games.example/play");
+    UI::Control& bar = frame_->RequireControl("popupBlockedLayout");
+    const std::string report = R"({"site":"http://games.example","count":2})";
+
+    Page(P::CD_POPUP_BLOCKED, a, report);
+    ASSERT_TRUE(bar.IsOwnVisible());
+    frame_->SendNotify(&frame_->RequireControl("popupCloseBtn"), UI::NotifyType::kClick);
+    EXPECT_FALSE(bar.IsOwnVisible());
+    EXPECT_FALSE(tabs_->Popups().EntryOf(a));
+
+    // Another page of the same site keeps it; a page of another site does not.
+    Page(P::CD_POPUP_BLOCKED, a, report);
+    Page(P::CD_DOCUMENT_COMPLETE, a, "http://games.example/other");
+    EXPECT_TRUE(bar.IsOwnVisible());
+    Page(P::CD_ADDRESS, a, "http://elsewhere.example/");
+    EXPECT_FALSE(bar.IsOwnVisible());
+    EXPECT_FALSE(tabs_->Popups().EntryOf(a));
+
+    // A page without a web address cannot be allowed: no button for it.
+    Page(P::CD_POPUP_BLOCKED, a, R"({"site":"","count":1})");
+    ASSERT_TRUE(bar.IsOwnVisible());
+    EXPECT_FALSE(frame_->RequireControl("popupAllowBtn").IsOwnVisible());
+    ASSERT_TRUE(tabs_->CloseTab(a));
+    EXPECT_FALSE(bar.IsOwnVisible());
+    EXPECT_FALSE(tabs_->Popups().EntryOf(a));
+}
+
+TEST_F(TabManagerTest, NewWindowsOfOneTabAreBoundedInTheMainWindow) {
+    Open();
+    const int a = OpenTab();
+    const int b = OpenTab();
+    // Forty requests at once from one tab's pages: only the burst gets buttons.
+    int made = 0;
+    for (int i = 0; i < 40; ++i) made += Page(P::CD_NEW_TAB_ID, a) > 5 ? 1 : 0;
+    EXPECT_EQ(made, Frame::NewWindowLimit::kBurst);
+    EXPECT_EQ(tabs_->TabCount(), 3u + Frame::NewWindowLimit::kBurst);
+    // Another tab has a count of its own.
+    EXPECT_GT(Page(P::CD_NEW_TAB_ID, b), 5);
+    // The internal pages' requests (1003) are bounded the same way.
+    const std::size_t before = starts_.size();
+    for (int i = 0; i < 40; ++i) Page(P::CD_OPEN_IN_NEW_TAB, 0, "http://new.example/");
+    EXPECT_EQ(starts_.size() - before, static_cast<std::size_t>(Frame::NewWindowLimit::kBurst));
+}
+
+TEST_F(TabManagerTest, TabsStopAtTheLimitWithOneNotice) {
+    Open();
+    const int a = OpenTab();
+    // Buttons without processes fill the strip quickly.
+    while (tabs_->TabCount() < Core_MainFrame::kMaxTabs)
+        ASSERT_TRUE(tabs_->AddLeftTab("http://a.example/", false));
+    const std::size_t started = starts_.size();
+    // Notices an earlier test left open are closed first.
+    for (auto* w : ShownWindows("DeleteAccount")) w->Close(1);
+    ASSERT_TRUE(RunUntil([] { return VisibleWindows("DeleteAccount") == 0; }));
+
+    // Every way to a new tab is refused, and the user is told once.
+    EXPECT_FALSE(tabs_->AddLeftTab("http://b.example/"));
+    ASSERT_TRUE(RunUntil([] { return VisibleWindows("DeleteAccount") == 1; }));
+    EXPECT_EQ(ShownWindows("DeleteAccount")[0]->FindControl("text")->GetText(),
+              Core_MainFrame::kTabLimitText);
+    if (const char* dir = g_getenv("LUMOBA_E2E_SHOTS")) {
+        RunFor(300);
+        std::system(("import -window root " + std::string(dir) + "/tab_limit_notice.png").c_str());
+    }
+    EXPECT_FALSE(tabs_->AddRightTab("http://b.example/"));
+    EXPECT_FALSE(tabs_->AddAccountTab({{"url", "http://b.example/"}}));
+    EXPECT_FALSE(tabs_->OpenSmallAccount(a));
+    EXPECT_EQ(Page(P::CD_NEW_TAB_ID, a), 1);
+    frame_->SendNotify(&frame_->RequireControl("appendLeftbtn"), UI::NotifyType::kClick);
+    RunFor(100);
+    EXPECT_EQ(tabs_->TabCount(), Core_MainFrame::kMaxTabs);
+    EXPECT_EQ(starts_.size(), started);
+    EXPECT_EQ(VisibleWindows("DeleteAccount"), 1);
+
+    // Once the notice is gone and a tab is closed, a new one fits again.
+    ShownWindows("DeleteAccount")[0]->Close(1);
+    RunFor(50);
+    ASSERT_TRUE(tabs_->CloseTab(a));
+    EXPECT_TRUE(tabs_->AddLeftTab("http://b.example/"));
+    EXPECT_EQ(tabs_->TabCount(), Core_MainFrame::kMaxTabs);
+    EXPECT_FALSE(tabs_->AddLeftTab("http://c.example/"));
+    ASSERT_TRUE(RunUntil([] { return VisibleWindows("DeleteAccount") == 1; }));
 }
 
 // ---- navigation ---------------------------------------------------------------------------
@@ -1177,8 +1356,7 @@ TEST_F(TabManagerTest, ReportsAboutATabAreBelievedOnlyFromThatTabsProcesses) {
     TabProcess procB(frame_->GetHwnd(), b);
     ASSERT_TRUE(procB.WaitFor("ready"));
     // Two real processes register; a loaded machine may take a while to start them.
-    ASSERT_TRUE(
-        RunUntil([&] { return tabs_->IsRegistered(a) && tabs_->IsRegistered(b); }, 15000));
+    ASSERT_TRUE(RunUntil([&] { return tabs_->IsRegistered(a) && tabs_->IsRegistered(b); }, 15000));
     const Platform::HWND windowA = tabs_->TabWindow(a);
     EXPECT_EQ(Platform::ProcessOfWindow(windowA), procA.pid());
     EXPECT_EQ(Platform::ProcessOfWindow(tabs_->TabWindow(b)), procB.pid());
@@ -1194,8 +1372,8 @@ TEST_F(TabManagerTest, ReportsAboutATabAreBelievedOnlyFromThatTabsProcesses) {
         {"a tab's own title", &procA, "title own A", a, "own A"},
         {"a title from a child of the tab's process", &procA, "child from A's child", a,
          "from A's child"},
-        {"another tab's process forging the title", &procB, "forge " + std::to_string(a) + " forged",
-         a, "from A's child"},
+        {"another tab's process forging the title", &procB,
+         "forge " + std::to_string(a) + " forged", a, "from A's child"},
         {"the forger's own tab is unchanged too", &procA, "forge " + std::to_string(b) + " x", b,
          tabs_->FindButton(b)->GetTitle()},
         {"the tab's own title afterwards", &procB, "title own B", b, "own B"},
