@@ -2,8 +2,11 @@
 
 #include <glib.h>
 #include <sanitizer/common_interface_defs.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,9 +40,19 @@ std::filesystem::path FreshFolder() {
         const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
                                                ? std::filesystem::path("/dev/shm")
                                                : std::filesystem::temp_directory_path();
-        std::string pattern = base / "lumoba-fuzz-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        Root() = pattern;
+        // libFuzzer may end a run without the exit handlers: the folders of processes
+        // that are gone are removed here.
+        const std::string prefix = "lumoba-fuzz-";
+        for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(prefix)) continue;
+            const long pid = std::atol(name.c_str() + prefix.size());
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                std::filesystem::remove_all(entry.path(), ec);
+        }
+        Root() = base / (prefix + std::to_string(::getpid()));
+        std::filesystem::remove_all(Root(), ec);
+        if (::mkdir(Root().c_str(), 0700) != 0) std::abort();
         std::atexit(RemoveRoot);
     }
     const auto folder = Root() / "work";
