@@ -178,7 +178,9 @@ TEST(SignInPaths, APasswordThatRegistersSignsIn) {
     ASSERT_TRUE(WaitForText(box->log(), "main frame: signed in as long_player", 30s))
         << ReadFileText(box->log());
     ASSERT_TRUE(WaitForText(box->log(), "login dialog: sign-in succeeded", 10s));
-    EXPECT_TRUE(WaitForWindows("登录", [](const auto& s) { return s.empty(); }, 20s).empty());
+    EXPECT_TRUE(WaitForWindows(
+                    "登录", [](const auto& s) { return s.empty(); }, 20s)
+                    .empty());
     Screenshot("sign_in_paths_long_password_signed_in.png");
     Quit(*box);
     auto users = Users(home);
