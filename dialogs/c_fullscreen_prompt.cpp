@@ -28,19 +28,23 @@ void CFullscreenPrompt::ShowPrompt() {
     if (monitor) gdk_monitor_get_geometry(monitor, &screen);
     const UI::Size size = GetInitialSize();
     MoveWindow(screen.x + (screen.width - size.cx) / 2, 35, size.cx, size.cy);
-    KillTimer(ok_, kHideTimer);
     gtk_window_set_keep_above(GetGtkWindow(), TRUE);
     ShowWindow(true);
+    // The time runs from now as well: a hint that never gets the focus never
+    // loses it either.
+    SetTimer(ok_, kHideTimer, kHideAfterMs);
 }
 
 void CFullscreenPrompt::OnKillFocus() {
-    if (IsWindowVisible()) SetTimer(ok_, kHideTimer, 3000);
+    if (IsWindowVisible()) SetTimer(ok_, kHideTimer, kHideAfterMs);
 }
 
 void CFullscreenPrompt::Notify(UI::Notification& n) {
     if (n.type == UI::NotifyType::kTimer && n.sender == ok_ && n.wParam == kHideTimer) {
         KillTimer(ok_, kHideTimer);
-        ShowWindow(false);
+        // While the player is at the hint it stays; losing the focus starts the
+        // time again.
+        if (!gtk_window_is_active(GetGtkWindow())) ShowWindow(false);
     } else if (n.type == UI::NotifyType::kClick && n.sender == ok_) {
         LeaveFullScreen();
     }

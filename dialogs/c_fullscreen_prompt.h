@@ -1,8 +1,8 @@
 #pragma once
 // The hint at the top of the screen while the main window is full screen
 // (layout "dlg_fullscreen_prompt.xml"), with a button that leaves full screen.
-// It hides itself three seconds after it loses the focus. One instance per
-// process, created on first use.
+// It hides itself three seconds after it is shown or loses the focus, unless it
+// has the focus then. One instance per process, created on first use.
 #include "ui/window_impl_base.h"
 
 namespace Lumoba::Dialog {
@@ -27,6 +27,7 @@ class CFullscreenPrompt : public UI::WindowImplBase {
   private:
     void LeaveFullScreen();
     static constexpr std::uint64_t kHideTimer = 0;
+    static constexpr unsigned kHideAfterMs = 3000;
     UI::Control* ok_ = nullptr;
 };
 

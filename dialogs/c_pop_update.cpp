@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dialogs/dialog_hooks.h"
+#include "ui/markup.h"
 #include "ui/shown_text.h"
 
 namespace Lumoba::Dialog {
@@ -17,12 +18,19 @@ std::unique_ptr<CPopUpdate>& Slot() {
     return instance;
 }
 
-// Text from the service is shown as text: markup brackets are left out.
+// Text from the service is shown as it reads; its line breaks, written "<n>"
+// as in the program's markup, stay line breaks.
 std::string Plain(const std::string& text) {
-    std::string safe;
-    for (char c : text)
-        if (c != '<' && c != '>') safe += c;
-    return safe;
+    constexpr std::string_view kBreak = "<n>";
+    const std::string_view all(text);
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t at = all.find(kBreak); at != std::string_view::npos;
+         from = at + kBreak.size(), at = all.find(kBreak, from)) {
+        shown += UI::MarkupLiteral(all.substr(from, at - from));
+        shown += kBreak;
+    }
+    return shown + UI::MarkupLiteral(all.substr(from));
 }
 
 std::string Member(const Json::Value& reply, const char* name) {

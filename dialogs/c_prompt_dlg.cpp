@@ -6,7 +6,10 @@
 namespace Lumoba::Dialog {
 
 CPromptDlg::CPromptDlg(std::string text, int* result, bool modal, GtkWindow* owner)
-    : text_(std::move(text)), result_(result), modal_(modal) {
+    : CPromptDlg(std::move(text), result, modal, owner, true) {}
+
+CPromptDlg::CPromptDlg(std::string text, int* result, bool modal, GtkWindow* owner, bool asks)
+    : text_(std::move(text)), result_(result), modal_(modal), asks_(asks) {
     Create(owner ? owner : MainFrameWindow(), "DeleteAccountWindow", UI::WindowKind::Dialog);
     CenterWindow();
     if (modal_)
@@ -16,22 +19,23 @@ CPromptDlg::CPromptDlg(std::string text, int* result, bool modal, GtkWindow* own
 }
 
 CPromptDlg* CPromptDlg::ShowNotice(std::string text, GtkWindow* owner) {
-    return new CPromptDlg(std::move(text), nullptr, false, owner);
+    return new CPromptDlg(std::move(text), nullptr, false, owner, false);
 }
 
 void CPromptDlg::InitWindow() {
     RequireControl("text");
     RequireControl<UI::TabLayout>("switch");
     RequireControl("okBtn");
-    // The prompt asks a question: its first page also offers Cancel.
-    RequireControl("cancelBtn").SetVisible(true);
+    // A question also offers Cancel on the first page; a notice only OK.
+    RequireControl("cancelBtn").SetVisible(asks_);
 }
 
 void CPromptDlg::Notify(UI::Notification& n) {
     const std::string name = n.sender ? n.sender->GetName() : std::string();
     if (n.type == UI::NotifyType::kWindowInit) {
         RequireControl<UI::TabLayout>("switch").SelectItem(0);
-        RequireControl<UI::TabLayout>("switchBtn").SelectItem(1);
+        // The question symbol for a question, the information symbol for a notice.
+        RequireControl<UI::TabLayout>("switchBtn").SelectItem(asks_ ? 1 : 0);
         RequireControl("text").SetText(text_);
         RequireControl("okBtn").SetFocus();
     } else if (n.type == UI::NotifyType::kClick) {

@@ -5,7 +5,8 @@
 //
 // Modal (the usual case): constructing it shows it and returns after the
 // answer. Modeless notices: CPromptDlg::ShowNotice(text) leaves the window open
-// and the object deletes itself when it closes.
+// and the object deletes itself when it closes; a notice asks nothing, so it
+// shows the information symbol and OK alone.
 #include <string>
 
 #include "ui/window_impl_base.h"
@@ -25,9 +26,12 @@ class CPromptDlg : public UI::WindowImplBase {
     void OnFinalMessage() override;
 
   private:
+    CPromptDlg(std::string text, int* result, bool modal, GtkWindow* owner, bool asks);
+
     std::string text_;
     int* result_;
     bool modal_;
+    bool asks_;  // a question (OK and Cancel), not a notice
 };
 
 }  // namespace Lumoba::Dialog

@@ -6,6 +6,7 @@
 #include "platform/json_text.h"
 #include "ui/edit.h"
 #include "ui/label.h"
+#include "ui/markup.h"
 #include "ui/option.h"
 
 namespace Lumoba::Dialog {
@@ -246,8 +247,8 @@ void CRegisterAccountDlg::OnRegisterReply(const std::string& json) {
     const std::string account = userName_->GetText();
     const std::string password = password1_->GetText();
     g_debug("registration: account %s registered", account.c_str());
-    const std::string text =
-        "<c #666666>恭喜您！<n>成功注册：<b>" + (*reply)["nickName"].asString() + "</b></c>";
+    const std::string text = "<c #666666>恭喜您！<n>成功注册：<b>" +
+                             UI::MarkupLiteral((*reply)["nickName"].asString()) + "</b></c>";
     if (!Box(0, text, 0)) return;
     Nested([&] { CLoginInDlg::SignInWithNewAccount(setup_.login, account, password); });
     Close(0);

@@ -2,26 +2,15 @@
 
 #include <glib.h>
 
+#include "ui/markup.h"
+
 namespace Lumoba::Frame {
 
 namespace {
 
-// A title goes into the message as text: a "<" that would open a tag of the
-// message markup is followed by a word joiner (U+2060), which the markup does
-// not take as a tag and which is not seen.
-std::string AsText(const std::string& title) {
-    std::string out;
-    out.reserve(title.size());
-    for (char c : title) {
-        out += c;
-        if (c == '<') out += "\u2060";
-    }
-    return out;
-}
-
 std::string Framed(const std::string& left, const std::string& right, const char* tail) {
-    return "<c #666666>\"<b>" + AsText(left) + "</b>\"与\"<b>" + AsText(right) + "</b>\", " + tail +
-           "</c>";
+    return "<c #666666>\"<b>" + UI::MarkupLiteral(left) + "</b>\"与\"<b>" +
+           UI::MarkupLiteral(right) + "</b>\", " + tail + "</c>";
 }
 
 }  // namespace
@@ -42,7 +31,8 @@ void PageSync::SwitchOn(bool splitScreen, const PageSyncPage& left, const PageSy
         if (show_) show_(kSplitScreenOffText);
         return;
     }
-    SwitchOff();
+    // A pair made before ends quietly: the notice tells the pair that holds now.
+    EndPair();
     left_ = left;
     right_ = right;
     if (show_) show_(OnText(left_.title, right_.title));
@@ -61,10 +51,16 @@ void PageSync::SwitchOff() {
         right_ = {};
         return;
     }
+    const std::string text = OffText(left_.title, right_.title);
+    EndPair();
+    if (show_) show_(text);
+}
+
+void PageSync::EndPair() {
     const PageSyncPage left = left_, right = right_;
     left_ = {};
     right_ = {};
-    if (show_) show_(OffText(left.title, right.title));
+    if (left.window == 0 || right.window == 0) return;
     if (send_) {
         send_(left.window, right.window, false);
         send_(right.window, left.window, false);

@@ -27,7 +27,8 @@ class PageSync {
     PageSync(ShowMessage show, SendPartner send);
 
     // The toolbar item: with split screen off, the hint and nothing else;
-    // otherwise an existing pair is ended and `left` and `right` are paired.
+    // otherwise an existing pair is ended and `left` and `right` are paired,
+    // with one notice that tells the new pair.
     void SwitchOn(bool splitScreen, const PageSyncPage& left, const PageSyncPage& right);
     // Ends the pair, when there is one (split screen closes).
     void SwitchOff();
@@ -43,6 +44,9 @@ class PageSync {
     static std::string OffText(const std::string& left, const std::string& right);
 
   private:
+    // Forgets the pair and tells its pages, without a notice.
+    void EndPair();
+
     ShowMessage show_;
     SendPartner send_;
     PageSyncPage left_;

@@ -144,6 +144,16 @@ const char* CloseTagOf(TagKind kind) {
 
 }  // namespace
 
+std::string MarkupLiteral(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '<') out += "\u2060";
+    }
+    return out;
+}
+
 std::string EscapePangoText(std::string_view text) {
     std::string out;
     out.reserve(text.size());

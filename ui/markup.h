@@ -28,6 +28,10 @@ std::string MarkupToPango(std::string_view markup, const FontResolver& fonts = {
 // The visible text of the markup, without any tags (for tool tips and tests).
 std::string MarkupToPlainText(std::string_view markup);
 
+// `text` as it reads, for a place inside the markup: every "<" is followed by a
+// word joiner (U+2060), which is not seen and keeps it from opening a tag.
+std::string MarkupLiteral(std::string_view text);
+
 // Escapes &, <, >, ' and " for Pango markup.
 std::string EscapePangoText(std::string_view text);
 

@@ -10,6 +10,7 @@
 
 #include "dialogs/c_about_dlg.h"
 #include "dialogs/c_exit_prompt_dlg.h"
+#include "dialogs/c_fullscreen_prompt.h"
 #include "dialogs/c_pop_tab_menu.h"
 #include "dialogs/c_prompt_dlg.h"
 #include "dialogs/c_status_text_dlg.h"
@@ -228,6 +229,18 @@ TEST_F(DialogsTest, TabMenuOfLockedTabOffersUnlock) {
     EXPECT_EQ(menu->FindControl("tabLock")->GetText(), "         解锁当前标签");
     menu->Close();
     RunFor(50);
+}
+
+// Shown while the player works in the page, the hint never gets the focus; it
+// still goes after its three seconds.
+TEST_F(DialogsTest, FullScreenHintHidesAfterItsTimeWithoutTheFocus) {
+    auto& hint = Dialog::CFullscreenPrompt::Instance();
+    hint.ShowPrompt();
+    ASSERT_TRUE(Testing::ShownWindowSize(hint, hint.GetInitialSize()).has_value());
+    EXPECT_FALSE(gtk_window_is_active(hint.GetGtkWindow()));
+    RunFor(1000);  // a fixed wait: the hint is not gone at once
+    EXPECT_TRUE(hint.IsWindowVisible());
+    EXPECT_TRUE(Testing::RunUntil([&] { return !hint.IsWindowVisible(); }, 15000));
 }
 
 TEST_F(DialogsTest, AboutKeepsFirstVersion) {

@@ -8,6 +8,7 @@
 #include "tests/dialogs/dialog_driving.h"
 #include "tests/support/main_loop_wait.h"
 #include "ui/control.h"
+#include "ui/markup.h"
 #include "ui/shown_text.h"
 
 using namespace Lumoba;
@@ -32,7 +33,51 @@ Json::Value Parse(const std::string& text) {
 TEST(PopUpdateTexts, FeatureListIsNumberedFromOneWithSemicolonAndBreak) {
     EXPECT_EQ(CPopUpdate::FeatureListText({}), "");
     EXPECT_EQ(CPopUpdate::FeatureListText({"a", "b", "c"}), "1.a;<n>2.b;<n>3.c;<n>");
-    EXPECT_EQ(CPopUpdate::FeatureListText({"新增<b>加速</b>"}), "1.新增b加速/b;<n>");
+}
+
+// What the label shows of a markup text: its characters without the tags, and
+// without the word joiners, which have no width.
+std::string Seen(const std::string& markup) {
+    std::string seen = UI::MarkupToPlainText(markup);
+    for (std::size_t at; (at = seen.find("\u2060")) != std::string::npos;) seen.erase(at, 3);
+    return seen;
+}
+
+// The service's texts are shown as they read: brackets and tags as characters,
+// never as bold or colour; "<n>" stays a line break.
+TEST(PopUpdateTexts, ServiceTextIsShownAsItReads) {
+    struct Case {
+        std::string description, feature;
+        std::string seenDescription, seenFeature;
+    };
+    const Case cases[] = {
+        {"<b>稳定性</b>", "新增<b>加速</b>", "<b>稳定性</b>", "1.新增<b>加速</b>;\n"},
+        {"第一行<n>第二行", "a<n>b", "第一行\n第二行", "1.a\nb;\n"},
+        {"<c #FF0000>红</c> & <f 1>x</f> <i>", "<u>下</u>", "<c #FF0000>红</c> & <f 1>x</f> <i>",
+         "1.<u>下</u>;\n"},
+        {"a < b > c", "<<n>>", "a < b > c", "1.<\n>;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        CPopUpdate::Release r;
+        r.version = "2.0";
+        r.description = c.description;
+        r.features = {c.feature};
+        const std::string bottom = CPopUpdate::BottomText(r);
+        EXPECT_EQ(Seen(bottom),
+                  "版本说明：\n" + c.seenDescription + "\n新功能：\n" + c.seenFeature);
+        // Only the notice's own two colours and fonts are applied.
+        const std::string pango = UI::MarkupToPango(bottom);
+        EXPECT_EQ(pango.find("<b>"), std::string::npos) << pango;
+        EXPECT_EQ(pango.find("foreground=\"#FF0000\""), std::string::npos) << pango;
+        EXPECT_EQ(pango.find("<i>"), std::string::npos) << pango;
+        EXPECT_EQ(pango.find("<u>"), std::string::npos) << pango;
+    }
+    CPopUpdate::Release r;
+    r.version = "<b>3</b>";
+    r.date = "<n>";
+    r.size = "<i>1MB";
+    EXPECT_EQ(Seen(CPopUpdate::HeadText(r)), "最新版本：<b>3</b>\n发布时间：\n\n文件大小：<i>1MB");
 }
 
 TEST(PopUpdateTexts, OkIsOfferedOnlyForAnotherVersion) {

@@ -17,6 +17,7 @@
 #include "dialogs/c_move_account.h"
 #include "dialogs/c_pop_avatar.h"
 #include "dialogs/c_pop_tab_menu.h"
+#include "dialogs/c_pop_update.h"
 #include "dialogs/c_prompt_dlg.h"
 #include "dialogs/c_register_account_dlg.h"
 #include "dialogs/c_status_text_dlg.h"
@@ -201,10 +202,24 @@ int main(int argc, char** argv) {
                 dlg.SendNotify(dlg.FindControl("password2Edit"), UI::NotifyType::kSetFocus);
             } else if (w == "avatar") {
                 Dialog::CPopAvatar::Open(o, 0, {300, 60}, true);
-            } else if (w == "poptab") {
+            } else if (w == "poptab" || w == "poptab-home") {
                 auto* tab = new UI::Control;
-                tab->SetTag(7);
+                tab->SetTag(w == "poptab" ? 7 : 0);
                 Dialog::CPopTabMenu::Open(o, {300, 60}, tab, {});
+            } else if (w == "notice") {
+                Dialog::CPromptDlg::ShowNotice("<c #666666>成功清除缓存</c>", o);
+            } else if (w == "update") {
+                Json::Value reply(Json::objectValue);
+                reply["version"] = "2.0.0";
+                reply["date"] = "2026-12-12";
+                reply["size"] = "18.6MB";
+                reply["description"] = "<b>稳定性</b>提升<n>启动更快 & 更新更稳";
+                Json::Value feature(Json::objectValue);
+                feature["content"] = "新增<i>加速</i>齿轮";
+                reply["upfunctions"].append(feature);
+                auto& notice = Dialog::CPopUpdate::GetOrCreate(o);
+                notice.StoreReply(reply);
+                notice.ShowNotice("1.0.0");
             }
             return G_SOURCE_REMOVE;
         },

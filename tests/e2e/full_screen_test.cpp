@@ -82,7 +82,16 @@ TEST_F(FullScreenTest, F11AndEscInsideAPageAndTheNoticeAtTheTop) {
     Xdo("key F11");
     ASSERT_TRUE(Logged(box, "key command 0, key 122"));
     ASSERT_TRUE(Logged(box, "tab 6: full screen on"));
-    std::this_thread::sleep_for(800ms);
+    // The hint at the top comes with full screen and goes after its time, though
+    // the player stays in the page and never gives it the focus.
+    using Sizes = std::vector<std::pair<int, int>>;
+    EXPECT_FALSE(WaitForWindows(
+                     "FullScreenWindow", [](const Sizes& s) { return !s.empty(); }, 10s)
+                     .empty());
+    Screenshot("full_screen_hint.png");
+    EXPECT_TRUE(WaitForWindows(
+                    "FullScreenWindow", [](const Sizes& s) { return s.empty(); }, 20s)
+                    .empty());
     EXPECT_EQ(Count(box, "pointer at the top of the full-screen page"), 0u);
     Xdo("mousemove 640 400");
     std::this_thread::sleep_for(300ms);

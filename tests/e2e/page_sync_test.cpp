@@ -26,8 +26,8 @@ namespace {
 // shortcuts) and points inside the left and the right page.
 constexpr int kPageSyncX = 1010;
 constexpr int kLeftPageX = 300, kPageY = 420;
-// The notice's 确定, centred over the window.
-constexpr int kNoticeOkX = 678, kNoticeOkY = 467;
+// The notice's 确定 (its only button, at the right), centred over the window.
+constexpr int kNoticeOkX = 772, kNoticeOkY = 467;
 
 // Every event the page saw: clicks, presses, releases, the last click's page
 // coordinates and the text of its input field, which covers the whole page.
@@ -125,7 +125,23 @@ TEST_F(PageSyncTest, ClickAndTextInTheLeftPageArriveOnceInTheRightOne) {
     std::this_thread::sleep_for(500ms);
     Screenshot("page_sync_notice.png");
     Click(kNoticeOkX, kNoticeOkY);  // the notice goes
-    std::this_thread::sleep_for(500ms);
+    using Sizes = std::vector<std::pair<int, int>>;
+    ASSERT_TRUE(WaitForWindows(
+                    "DeleteAccountWindow", [](const Sizes& s) { return s.empty(); }, 10s)
+                    .empty());
+
+    // Pressed again while the pair holds: one notice, of the pair made now.
+    Click(kPageSyncX, kToolbarY);
+    ASSERT_FALSE(WaitForWindows(
+                     "DeleteAccountWindow", [](const Sizes& s) { return !s.empty(); }, 10s)
+                     .empty());
+    std::this_thread::sleep_for(1s);  // a fixed wait: no second notice follows
+    EXPECT_EQ(VisibleWindowSizes("DeleteAccountWindow").size(), 1u);
+    Screenshot("page_sync_notice_again.png");
+    Click(kNoticeOkX, kNoticeOkY);
+    ASSERT_TRUE(WaitForWindows(
+                    "DeleteAccountWindow", [](const Sizes& s) { return s.empty(); }, 10s)
+                    .empty());
 
     Click(kLeftPageX, kPageY);
     Xdo("type --delay 50 hello");

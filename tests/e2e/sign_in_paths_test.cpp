@@ -1,8 +1,9 @@
 // Signing in and out as a player does, with the real program and the reference
 // service: the login dialog with "自动登录" and a password holding ' and \, a
 // restart that signs in without typing, sign-out from the avatar menu, a wrong
-// password that takes the account off the saved list, and a taken account name
-// in the registration dialog.
+// password that takes the account off the saved list, a taken account name in
+// the registration dialog, and a password of 18 characters, which registration
+// accepts and so must sign in.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -148,6 +149,44 @@ TEST(SignInPaths, AutomaticLoginRestartSignOutWrongPasswordAndTakenName) {
         EXPECT_TRUE(users.autoLoginPassword.empty());
     }
     EXPECT_EQ(ReadFileText(box->log()).find(kPassword), std::string::npos);
+}
+
+// Registration takes passwords of 6 to 20 characters: the login dialog signs in
+// with one of 18 and keeps the pair in users.xml only once the service took it.
+TEST(SignInPaths, APasswordThatRegistersSignsIn) {
+    TempHome home;
+    home.Apply();
+    Service service(home);
+    const std::string user = "long_player", password = "eighteen-chars-pw1";
+    ASSERT_EQ(password.size(), 18u);
+    std::string reply;
+    ASSERT_GT(RegisterServiceUser(service.url(), user, password, "长密码", &reply), 0) << reply;
+
+    auto box = StartBox(home, service, "long.log");
+    ClickAt(kSignInArea);
+    ASSERT_TRUE(WaitForText(box->log(), "sign-in: login dialog shown", 10s));
+    ASSERT_FALSE(WaitForWindows(
+                     "登录", [](const auto& s) { return !s.empty(); }, 20s)
+                     .empty());
+    ReplaceText(kAccountEdit, user);
+    ReplaceText(kPasswordEdit, password);
+    ClickAt(kAutoLogin);  // ticks "记住密码" too
+    Screenshot("sign_in_paths_long_password.png");
+    ClickAt(kLoginBtn);
+    EXPECT_TRUE(WaitForText(box->log(), "login dialog: sign-in request for long_player sent", 10s))
+        << ReadFileText(box->log());
+    ASSERT_TRUE(WaitForText(box->log(), "main frame: signed in as long_player", 30s))
+        << ReadFileText(box->log());
+    ASSERT_TRUE(WaitForText(box->log(), "login dialog: sign-in succeeded", 10s));
+    EXPECT_TRUE(WaitForWindows(
+                    "登录", [](const auto& s) { return s.empty(); }, 20s)
+                    .empty());
+    Screenshot("sign_in_paths_long_password_signed_in.png");
+    Quit(*box);
+    auto users = Users(home);
+    ASSERT_EQ(users.Table().count(user), 1u);
+    EXPECT_EQ(std::get<std::string>(users.Table().at(user)), password);
+    EXPECT_EQ(users.autoLoginPassword, password);
 }
 
 }  // namespace

@@ -495,6 +495,10 @@ TEST_F(MainFrameTest, CleaningToolsAskFirstThenTellEveryTab) {
         if (!notice) continue;
         EXPECT_NE(notice->FindControl("text")->GetText().find(c.notice), std::string::npos)
             << notice->FindControl("text")->GetText();
+        // The notice asks nothing: OK alone, beside the information symbol.
+        EXPECT_TRUE(notice->FindControl("okBtn")->IsVisible());
+        EXPECT_FALSE(notice->FindControl("cancelBtn")->IsVisible());
+        EXPECT_EQ(notice->FindControl<UI::TabLayout>("switchBtn")->GetCurSel(), 0);
         notice->Close(1);
         RunFor(50);
     }

@@ -32,7 +32,7 @@ TEST_F(PageSyncTest, WithoutSplitScreenOnlyTheHint) {
     EXPECT_FALSE(sync_.IsOn());
 }
 
-TEST_F(PageSyncTest, OnPairsTheTwoPagesAndAgainEndsThePairFirst) {
+TEST_F(PageSyncTest, OnPairsTheTwoPagesAndAgainEndsThePairFirstWithOneNotice) {
     sync_.SwitchOn(true, {11, "Left game"}, {22, "Right game"});
     EXPECT_EQ(shown_,
               std::vector<std::string>{
@@ -43,10 +43,9 @@ TEST_F(PageSyncTest, OnPairsTheTwoPagesAndAgainEndsThePairFirst) {
     shown_.clear();
     sent_.clear();
     sync_.SwitchOn(true, {33, "C"}, {22, "Right game"});
-    EXPECT_EQ(shown_,
-              (std::vector<std::string>{
-                  "<c #666666>\"<b>Left game</b>\"与\"<b>Right game</b>\", 退出分屏同步模式</c>",
-                  "<c #666666>\"<b>C</b>\"与\"<b>Right game</b>\", 开启分屏同步模式</c>"}));
+    // One notice, of the pair that holds now.
+    EXPECT_EQ(shown_, (std::vector<std::string>{
+                          "<c #666666>\"<b>C</b>\"与\"<b>Right game</b>\", 开启分屏同步模式</c>"}));
     EXPECT_EQ(sent_, (std::vector<Sent>{
                          {11, 22, false}, {22, 11, false}, {33, 22, true}, {22, 33, true}}));
 
