@@ -374,7 +374,8 @@ void CMainFrame::BuildShortcutActions() {
         [] { StartBundledTool(Platform::ExecutableFolder(), "Pictor"); });
     set(ToolbarShortcut::MouseRecord,
         [this] { Dialog::CDlgMouseRecord::Open(GetGtkWindow(), Platform::ProgramDataFolder()); });
-    set(ToolbarShortcut::AutoSend, [] { StartBundledTool(Platform::ExecutableFolder(), "Chorus"); });
+    set(ToolbarShortcut::AutoSend,
+        [] { StartBundledTool(Platform::ExecutableFolder(), "Chorus"); });
     auto postToTabs = [this](UINT message) {
         if (hooks_.postToTabs) hooks_.postToTabs(message);
     };
@@ -423,6 +424,7 @@ void CMainFrame::ShowMuteState() {
 bool CMainFrame::OnCloseRequest() {
     // A second close while the question is open (another Alt+F4) is ignored.
     if (closePromptOpen_) return false;
+    if (closeWithoutPrompt_) return true;
     bool ask = false;
     Utils::GetSettingBool("bPopConfirm", ask);
     if (!ask) return true;
@@ -437,6 +439,11 @@ bool CMainFrame::OnCloseRequest() {
     }
     closePromptOpen_ = false;
     return result == 1;
+}
+
+void CMainFrame::CloseWithoutPrompt() {
+    closeWithoutPrompt_ = true;
+    RequestClose();
 }
 
 void CMainFrame::OnFinalMessage() {
