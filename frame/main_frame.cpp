@@ -425,6 +425,7 @@ void CMainFrame::ShowMuteState() {
 bool CMainFrame::OnCloseRequest() {
     // A second close while the question is open (another Alt+F4) is ignored.
     if (closePromptOpen_) return false;
+    if (closeWithoutPrompt_) return true;
     bool ask = false;
     Utils::GetSettingBool("bPopConfirm", ask);
     if (!ask) return true;
@@ -439,6 +440,11 @@ bool CMainFrame::OnCloseRequest() {
     }
     closePromptOpen_ = false;
     return result == 1;
+}
+
+void CMainFrame::CloseWithoutPrompt() {
+    closeWithoutPrompt_ = true;
+    RequestClose();
 }
 
 void CMainFrame::OnFinalMessage() {

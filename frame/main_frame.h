@@ -152,6 +152,9 @@ class CMainFrame : public UI::WindowImplBase {
     void Notify(UI::Notification& n) override;
     void OnFinalMessage() override;
     bool OnCloseRequest() override;
+    // Closes without the exit question, for this one close only (the updater takes
+    // over); the player's "bPopConfirm" stays as it is.
+    void CloseWithoutPrompt();
     bool PreTranslateKey(GdkEventKey* ev) override;
     void OnZoomChanged(bool zoomed) override;
     void OnSize(int width, int height) override;
@@ -269,6 +272,7 @@ class CMainFrame : public UI::WindowImplBase {
     bool addressKeepFocus_ = false;
     bool addressTyped_ = false;  // the user typed into the address bar since it got the focus
     bool closePromptOpen_ = false;
+    bool closeWithoutPrompt_ = false;
     UI::Rect savedWindowRect_;
     std::string aboutVersion_;
 

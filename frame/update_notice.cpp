@@ -9,7 +9,6 @@
 #include "platform/paths.h"
 #include "service/router_method.h"
 #include "stores/installed_version.h"
-#include "stores/settings_table.h"
 
 namespace Lumoba::Frame {
 
@@ -71,13 +70,13 @@ void UpdateNotice::Show() {
 
 void UpdateNotice::StartUpdater() {
     if (!StartUpdaterProgram()) return;
-    // Closing below must not ask whether to exit.
-    Utils::PutSetting("bPopConfirm", false);
+    // Closing below asks no exit question; the player's exit-question setting
+    // ("bPopConfirm") is left as it is.
     // Closing is asked from the main loop: the notice's click is still being handled.
     g_idle_add(
         [](gpointer frame) -> gboolean {
             auto* f = static_cast<CMainFrame*>(frame);
-            if (CMainFrame::Instance() == f && f->IsCreated()) f->RequestClose();
+            if (CMainFrame::Instance() == f && f->IsCreated()) f->CloseWithoutPrompt();
             return G_SOURCE_REMOVE;
         },
         &frame_);

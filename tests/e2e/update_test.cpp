@@ -3,7 +3,8 @@
 // notice is opened (message 1281, as the avatar menu sends it), okBtn starts
 // LumobaUpdate and LumobaBox exits; the updater downloads the package, Unfurl
 // replaces the files and LumobaBox starts again from the folder with the
-// registry's "Version" = B. The service signs the package with a publisher key
+// registry's "Version" = B, and the player's exit-question setting (bPopConfirm)
+// in settings.xml as it was. The service signs the package with a publisher key
 // made at test time, which the programs trust through their test hook. A package
 // altered after signing, and one a service offers without a signature, stop the
 // update with their message and version A starts again, untouched.
@@ -145,6 +146,12 @@ class UpdateTest : public ::testing::Test {
 
 TEST_F(UpdateTest, OkInstallsVersionBAndStartsItFromTheFolder) {
     StartService(true);
+    // The player's exit question is on; the update closes A without asking but
+    // leaves the setting as it is.
+    const fs::path settings = home_.path() / "data" / "Lumoba" / "settings.xml";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "<?xml version=\"1.0\" encoding=\"utf-8\"?><user><settings><bool>"
+                               "<bPopConfirm>true</bPopConfirm></bool></settings></user>";
     auto box = StartAndOpenNotice();
     Screenshot("update_notice.png");
     // The programs print their first drawn frame on the monotonic clock.
@@ -174,6 +181,8 @@ TEST_F(UpdateTest, OkInstallsVersionBAndStartsItFromTheFolder) {
     std::printf("okBtn to the new version's first window: %.0f ms\n",
                 static_cast<double>(shown - clicked) / 1000.0);
     EXPECT_EQ(InstalledVersion(), kVersionB);
+    EXPECT_NE(ReadFileText(settings).find("<bPopConfirm>true</bPopConfirm>"), std::string::npos)
+        << ReadFileText(settings);
     EXPECT_TRUE(fs::exists(app_ / "test.zip"));
     EXPECT_EQ(fs::status(app_ / "LumobaBox").permissions() & fs::perms::owner_exec,
               fs::perms::owner_exec);
