@@ -288,6 +288,7 @@ void AccountFolderPanel::ToggleGroup(int tag) {
 }
 
 void AccountFolderPanel::ShowAccountFolder(bool show) {
+    g_debug("account folder: %s", show ? "shown" : "hidden");
     layout_->SetVisible(show);
     if (auto* option = window_.FindControl<UI::Option>("btnAccountBox");
         option && option->IsSelected() != show)

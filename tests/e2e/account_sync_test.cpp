@@ -176,9 +176,8 @@ TEST(AccountSyncEndToEnd, TheServiceTreeAppearsAndChangesReachTheService) {
     EXPECT_EQ(WaitForShape([&] { return LocalShape(accounts); },
                            "最近添加帐号: | 未分组帐号: Farm main | 三国: 赵云", 30s),
               "最近添加帐号: | 未分组帐号: Farm main | 三国: 赵云");
-    std::this_thread::sleep_for(1s);
     ClickAt(kAccountBox);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForText(box.log(), "account folder: shown", 30s)) << ReadFileText(box.log());
     Screenshot("account_panel.png");
 
     // A group added with the panel's add-group dialog, and an account added as the

@@ -118,7 +118,7 @@ TEST(FavoritesEndToEnd, AddThePageWithItsShortcutAndImportOtherBrowsers) {
 
     // The import button: one group per browser.
     ClickAt(kAccountBox);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForText(box.log(), "account folder: shown", 30s)) << ReadFileText(box.log());
     ClickAt(kFavoritesOption);
     ClickAt(kImportButton);
     ASSERT_TRUE(WaitForText(box.log(), "favorites: imported 2 bookmarks from 2 sources", 30s))
