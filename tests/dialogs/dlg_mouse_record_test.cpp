@@ -186,9 +186,8 @@ TEST_F(DlgMouseRecordTest, OpeningAgainShowsTheHiddenWindowThatOwnsThePlayback) 
     EXPECT_TRUE(dlg_->IsPlayerRunning());
 
     CDlgMouseRecord* again = CDlgMouseRecord::Open(nullptr, data_);
-    RunFor(50);
     ASSERT_EQ(again, dlg_);
-    EXPECT_TRUE(again->IsWindowVisible());
+    EXPECT_TRUE(RunUntil([&] { return again->IsWindowVisible(); }));
     EXPECT_TRUE(again->IsPlaying());
     EXPECT_EQ(again->RequireControl("title2").GetText(), CDlgMouseRecord::kStopCaption);
     EXPECT_TRUE(Press(GDK_KEY_S));

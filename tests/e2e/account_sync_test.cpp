@@ -250,7 +250,7 @@ TEST(AccountSyncEndToEnd, AnAccountRememberedSignedOutReachesTheServiceAfterSign
         ASSERT_TRUE(WaitForText(box.log(), "placed at", 60s)) << ReadFileText(box.log());
         Platform::HWND frame = 0;
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while ((frame = FrameWindow()) == 0 && std::chrono::steady_clock::now() < deadline)
+        while ((frame = FrameWindow(box.pid())) == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(200ms);
         ASSERT_NE(frame, 0u);
         SendChange(frame, Protocol::kAccountOpAddAccount, 0,

@@ -156,7 +156,9 @@ TEST_F(ToolBoxTest, PinnedToolsWidenTheStripInPlaceAndRunFromIt) {
     EXPECT_TRUE(RunUntil([&] { return ran_.size() == 2; }));
     EXPECT_EQ(ran_, (std::vector<std::string>{"身份证", "全屏"}));
 
-    // Unpinning restores the toolbar.
+    // Unpinning restores the toolbar. The reopening click waits out the program's
+    // 400 ms in which a click on the button after the pop-up's end closes it.
+    RunFor(400);
     pop = OpenByPointer();
     ASSERT_NE(pop, nullptr);
     EXPECT_TRUE(pop->CheckBoxOf(1)->IsSelected());
@@ -165,7 +167,8 @@ TEST_F(ToolBoxTest, PinnedToolsWidenTheStripInPlaceAndRunFromIt) {
     ClickOn(*pop, *pop->CheckBoxOf(2));
     ClickOn(*pop, *pop->CheckBoxOf(1));
     ASSERT_TRUE(RunUntil([&] { return tools_->Pins().Mask() == 0; }));
-    RunUntil([&] { return Control("layoutShortIcon").GetFixedWidth() == 128; });
+    // The strip is laid out anew.
+    RunUntil([&] { return Control("leftSideLayout").GetPos().right == leftSideRight; });
     EXPECT_EQ(Control("layoutShortIcon").GetFixedWidth(), 128);
     EXPECT_EQ(Control("layoutShortCut").GetFixedWidth(), 160);
     EXPECT_EQ(Control("leftSideLayout").GetPos().right, leftSideRight);
