@@ -288,7 +288,7 @@ TEST(AccountSyncEndToEnd, AnAccountRememberedSignedOutReachesTheServiceAfterSign
     EXPECT_EQ(LocalShape(accounts), expected);
     EXPECT_EQ(ReadFileText(accounts).find("local"), std::string::npos);
     ClickAt(kAccountBox);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForText(box.log(), "account folder: shown", 30s)) << ReadFileText(box.log());
     Screenshot("account_panel_after_offline_sign_in.png");
 
     box.Signal(SIGTERM);
