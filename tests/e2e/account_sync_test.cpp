@@ -270,8 +270,8 @@ TEST(AccountSyncEndToEnd, AnAccountRememberedSignedOutReachesTheServiceAfterSign
     Process box({LumobaBoxPath().string()}, home.path() / "box2.log", env);
     ASSERT_TRUE(WaitForText(box.log(), "placed at", 60s)) << ReadFileText(box.log());
     ClickAt(kSignInArea);
-    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 10s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForText(box.log(), "sign-in: login dialog shown", 30s));
+    ASSERT_NE(WaitForWindow("登录"), 0u) << "the login dialog did not show";
     ReplaceText(kAccountEdit, kUser);
     ReplaceText(kPasswordEdit, kPassword);
     ClickAt(kLoginBtn);
